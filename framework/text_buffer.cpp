@@ -1,0 +1,89 @@
+#include "framework/text_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dsp2gui {
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) noexcept {
+    if (this != &other) assign(other.view());
+    return *this;
+}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+}
+
+TextBuffer::~TextBuffer() { std::free(data_); }
+
+bool TextBuffer::reserve(std::size_t capacity) noexcept {
+    if (capacity <= capacity_ && data_) return true;
+    if (capacity == static_cast<std::size_t>(-1)) return false;
+    std::size_t grown = capacity_ + capacity_ / 2;
+    if (grown < capacity) grown = capacity;
+    char* bigger = static_cast<char*>(std::realloc(data_, grown + 1));
+    if (!bigger) {
+        bigger = static_cast<char*>(std::realloc(data_, capacity + 1));
+        if (!bigger) return false;
+        grown = capacity;
+    }
+    data_ = bigger;
+    capacity_ = grown;
+    return true;
+}
+
+bool TextBuffer::assign(std::string_view text) noexcept {
+    // The source may lie inside this buffer; copy through memmove after growing
+    // only when it does not, otherwise the old storage is still valid.
+    if (data_ && text.data() >= data_ && text.data() <= data_ + size_) {
+        std::memmove(data_, text.data(), text.size());
+        size_ = text.size();
+        data_[size_] = '\0';
+        return true;
+    }
+    if (!reserve(text.size())) {
+        clear();
+        return false;
+    }
+    if (!text.empty()) std::memcpy(data_, text.data(), text.size());
+    size_ = text.size();
+    data_[size_] = '\0';
+    return true;
+}
+
+bool TextBuffer::append(std::string_view text) noexcept {
+    if (text.size() > static_cast<std::size_t>(-1) / 2 - size_) return false;
+    if (data_ && text.data() >= data_ && text.data() <= data_ + size_) {
+        // Appending part of itself: keep the offset across a reallocation.
+        std::size_t offset = static_cast<std::size_t>(text.data() - data_);
+        if (!reserve(size_ + text.size())) return false;
+        std::memmove(data_ + size_, data_ + offset, text.size());
+    } else {
+        if (!reserve(size_ + text.size())) return false;
+        if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
+    }
+    size_ += text.size();
+    data_[size_] = '\0';
+    return true;
+}
+
+void TextBuffer::clear() noexcept {
+    size_ = 0;
+    if (data_) data_[0] = '\0';
+}
+
+}  // namespace dsp2gui
