@@ -3,7 +3,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdint>
+
 namespace dsp2gui {
+
+namespace {
+
+// Whether `text` lies inside [begin, begin + size]; compared as addresses,
+// since the two may belong to different objects.
+bool liesWithin(const char* text, const char* begin, std::size_t size) noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(text);
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    return begin && at >= start && at <= start + size;
+}
+
+}  // namespace
 
 TextBuffer::TextBuffer(TextBuffer&& other) noexcept
     : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
@@ -32,15 +46,17 @@ TextBuffer::~TextBuffer() { std::free(data_); }
 
 bool TextBuffer::reserve(std::size_t capacity) noexcept {
     if (capacity <= capacity_ && data_) return true;
-    if (capacity == static_cast<std::size_t>(-1)) return false;
+    if (capacity >= static_cast<std::size_t>(-1) / 2) return false;
     std::size_t grown = capacity_ + capacity_ / 2;
     if (grown < capacity) grown = capacity;
-    char* bigger = static_cast<char*>(std::realloc(data_, grown + 1));
+    char* bigger = static_cast<char*>(std::malloc(grown + 1));
     if (!bigger) {
-        bigger = static_cast<char*>(std::realloc(data_, capacity + 1));
-        if (!bigger) return false;
         grown = capacity;
+        bigger = static_cast<char*>(std::malloc(grown + 1));
+        if (!bigger) return false;
     }
+    if (data_) std::memcpy(bigger, data_, size_ + 1);
+    std::free(data_);
     data_ = bigger;
     capacity_ = grown;
     return true;
@@ -49,7 +65,7 @@ bool TextBuffer::reserve(std::size_t capacity) noexcept {
 bool TextBuffer::assign(std::string_view text) noexcept {
     // The source may lie inside this buffer; copy through memmove after growing
     // only when it does not, otherwise the old storage is still valid.
-    if (data_ && text.data() >= data_ && text.data() <= data_ + size_) {
+    if (liesWithin(text.data(), data_, size_)) {
         std::memmove(data_, text.data(), text.size());
         size_ = text.size();
         data_[size_] = '\0';
@@ -67,9 +83,9 @@ bool TextBuffer::assign(std::string_view text) noexcept {
 
 bool TextBuffer::append(std::string_view text) noexcept {
     if (text.size() > static_cast<std::size_t>(-1) / 2 - size_) return false;
-    if (data_ && text.data() >= data_ && text.data() <= data_ + size_) {
+    if (liesWithin(text.data(), data_, size_)) {
         // Appending part of itself: keep the offset across a reallocation.
-        std::size_t offset = static_cast<std::size_t>(text.data() - data_);
+        const std::size_t offset = reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(data_);
         if (!reserve(size_ + text.size())) return false;
         std::memmove(data_ + size_, data_ + offset, text.size());
     } else {

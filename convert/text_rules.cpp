@@ -1,0 +1,407 @@
+#include "convert/text_rules.h"
+
+#include <bit>
+#include <cstring>
+
+namespace dsp2gui {
+
+namespace {
+
+// Bytes are read as signed 8-bit values where the rules compare them with
+// numbers; 0x80..0xFF then count as negative and fall outside every range
+// tested here, exactly as they would if read unsigned.
+constexpr bool isControlToDrop(char c) noexcept {
+    const auto v = static_cast<signed char>(c);
+    return v >= 7 && v <= 13;
+}
+
+constexpr bool isWhiteSpace(char c) noexcept {
+    const auto v = static_cast<signed char>(c);
+    return v == ' ' || (v >= 9 && v <= 13);
+}
+
+constexpr bool isDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Value of a byte as a digit of any base up to 16; 99 for every other byte.
+constexpr std::array<std::uint8_t, 256> kDigitValue = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (auto& v : table) v = 99;
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = static_cast<std::uint8_t>(10 + i);
+        table['A' + i] = static_cast<std::uint8_t>(10 + i);
+    }
+    return table;
+}();
+
+std::int32_t matchWord(const std::array<NumberWord, 20>& table, std::string_view text) noexcept {
+    for (const NumberWord& entry : table) {
+        if (entry.word == text) return entry.value;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Exact decimal to double conversion.
+//
+// A decimal number is held as a digit string D (first digit non-zero) and a
+// power of ten E. Its value D * 10^E = (D * 5^E) * 2^E is turned into a
+// quotient of two big integers A / B (A = D * 5^E for E >= 0, else B = 5^-E),
+// scaled by a power of two so that the integer quotient has 63 or 64 bits;
+// those bits plus "was there a remainder" decide the rounding exactly. No
+// floating-point operation is involved, so x87 builds cannot round twice.
+//
+// Digits beyond kMaxSignificantDigits are not kept: they are replaced by one
+// digit 1 when any of them is non-zero. Every double and every point halfway
+// between two neighbouring doubles (also at the subnormal and overflow ends)
+// has at most 768 significant digits, so such a point is a multiple of the
+// unit of the last kept digit and cannot lie strictly between the true value
+// and the shortened one: both round to the same double.
+
+constexpr std::size_t kMaxSignificantDigits = 800;
+
+// Decimal magnitudes m (the value lies in [10^(m-1), 10^m)) outside which the
+// result is known without computing: above 309 the value is at least 10^309
+// and overflows; below -324 it is under 10^-325, less than half the smallest
+// subnormal (4.94e-324), and becomes zero.
+constexpr std::int64_t kOverflowMagnitude = 309;
+constexpr std::int64_t kUnderflowMagnitude = -324;
+
+// Explicit exponents are read up to this size; anything larger already lies
+// far outside the range that digits in memory could bring back.
+constexpr std::int64_t kExponentCap = 100'000'000'000'000'000;
+
+// Unsigned big integer, 32-bit limbs, least significant first. Within the
+// magnitudes let through above its values stay below 2^2700 (D below 10^801,
+// 5^1125 below 2^2613, plus the 63-bit scaling), well inside the capacity;
+// `ok` still guards every growth so that no input can write out of bounds.
+class BigUint {
+public:
+    static constexpr std::size_t kLimbs = 96;
+
+    bool ok() const noexcept { return ok_; }
+    bool isZero() const noexcept { return size_ == 0; }
+
+    void mulAdd(std::uint32_t factor, std::uint32_t addend) noexcept {
+        std::uint64_t carry = addend;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint64_t product = static_cast<std::uint64_t>(limb_[i]) * factor + carry;
+            limb_[i] = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) pushLimb(static_cast<std::uint32_t>(carry));
+    }
+
+    void mulPow5(std::int64_t exponent) noexcept {
+        constexpr std::uint32_t kPow5_13 = 1'220'703'125;  // the largest power of 5 in 32 bits
+        for (; exponent >= 13 && ok_; exponent -= 13) mulAdd(kPow5_13, 0);
+        std::uint32_t rest = 1;
+        for (; exponent > 0; --exponent) rest *= 5;
+        mulAdd(rest, 0);
+    }
+
+    void shiftLeft(std::uint64_t bits) noexcept {
+        if (size_ == 0 || bits == 0) return;
+        const std::uint64_t limbShift = bits / 32;
+        const unsigned bitShift = static_cast<unsigned>(bits % 32);
+        if (limbShift + size_ + 1 > kLimbs) {
+            ok_ = false;
+            return;
+        }
+        const std::size_t whole = static_cast<std::size_t>(limbShift);
+        limb_[size_ + whole] = 0;
+        for (std::size_t i = size_; i-- > 0;) {
+            const std::uint64_t wide = static_cast<std::uint64_t>(limb_[i]) << bitShift;
+            limb_[i + whole + 1] |= static_cast<std::uint32_t>(wide >> 32);
+            limb_[i + whole] = static_cast<std::uint32_t>(wide);
+        }
+        for (std::size_t i = 0; i < whole; ++i) limb_[i] = 0;
+        size_ += whole + 1;
+        trim();
+    }
+
+    void shiftRightOne() noexcept {
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint32_t high = (i + 1 < size_) ? limb_[i + 1] : 0;
+            limb_[i] = (limb_[i] >> 1) | (high << 31);
+        }
+        trim();
+    }
+
+    std::uint64_t bitLength() const noexcept {
+        if (size_ == 0) return 0;
+        return (size_ - 1) * std::uint64_t{32} + static_cast<std::uint64_t>(std::bit_width(limb_[size_ - 1]));
+    }
+
+    friend int compare(const BigUint& a, const BigUint& b) noexcept {
+        if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+        for (std::size_t i = a.size_; i-- > 0;) {
+            if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
+        }
+        return 0;
+    }
+
+    // this -= other; the caller makes sure that this >= other.
+    void subtract(const BigUint& other) noexcept {
+        std::uint64_t borrow = 0;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint64_t take = (i < other.size_ ? other.limb_[i] : 0) + borrow;
+            const std::uint64_t have = limb_[i];
+            limb_[i] = static_cast<std::uint32_t>(have - take);
+            borrow = have < take ? 1 : 0;
+        }
+        trim();
+    }
+
+private:
+    void pushLimb(std::uint32_t value) noexcept {
+        if (size_ == kLimbs) {
+            ok_ = false;
+            return;
+        }
+        limb_[size_++] = value;
+    }
+
+    void trim() noexcept {
+        while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
+    }
+
+    std::uint32_t limb_[kLimbs] = {};
+    std::size_t size_ = 0;
+    bool ok_ = true;
+};
+
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kInfinityBits = 0x7FF0'0000'0000'0000;
+
+// Rounds (q + f) * 2^binaryExponent to the nearest double, ties to even, where
+// q has its top bit at position 62 or 63 and 0 <= f < 1 is non-zero exactly
+// when `inexact` is set.
+std::uint64_t roundToDoubleBits(std::uint64_t q, bool inexact, std::int64_t binaryExponent) noexcept {
+    const int top = std::bit_width(q) - 1;
+    const std::int64_t exponent = top + binaryExponent;  // value lies in [2^exponent, 2^(exponent+1))
+    if (exponent > 1023) return kInfinityBits;
+    // Bits of q that survive: 53 for a normal double; for a subnormal those
+    // down to the weight 2^-1074.
+    const std::int64_t keep = exponent >= -1022 ? 53 : exponent + 1075;
+    if (keep < 0) return 0;  // below 2^-1075: rounds to zero
+    const unsigned drop = static_cast<unsigned>(top + 1 - keep);  // 10..64
+    std::uint64_t mantissa = 0;
+    std::uint64_t rest = q;
+    std::uint64_t half = kSignBit;
+    if (drop < 64) {
+        mantissa = q >> drop;
+        rest = q & ((std::uint64_t{1} << drop) - 1);
+        half = std::uint64_t{1} << (drop - 1);
+    }
+    if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0))) ++mantissa;
+    if (exponent < -1022) {
+        // Subnormal: the bits are the mantissa itself; a carry into bit 52
+        // yields the smallest normal number, which has exactly that encoding.
+        return mantissa;
+    }
+    // mantissa lies in [2^52, 2^53]; adding it carries its leading bit (and a
+    // rounding carry) into the exponent field.
+    const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1022) << 52) + mantissa;
+    return bits >= kInfinityBits ? kInfinityBits : bits;
+}
+
+// D * 10^E as double bits (without sign); D is given as decimal digits, the
+// first one non-zero, and D * 10^E lies within the magnitudes let through.
+std::uint64_t decimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10) noexcept {
+    BigUint a;
+    for (std::size_t i = 0; i < count;) {
+        std::uint32_t chunk = 0;
+        std::uint32_t scale = 1;
+        for (int n = 0; n < 9 && i < count; ++n, ++i) {
+            chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+            scale *= 10;
+        }
+        a.mulAdd(scale, chunk);
+    }
+    BigUint b;
+    b.mulAdd(1, 1);
+    if (e10 >= 0) {
+        a.mulPow5(e10);
+    } else {
+        b.mulPow5(-e10);
+    }
+    // Scale so that the quotient a / b has 63 or 64 bits.
+    const std::int64_t shift = static_cast<std::int64_t>(b.bitLength()) - static_cast<std::int64_t>(a.bitLength()) + 63;
+    if (shift >= 0) {
+        a.shiftLeft(static_cast<std::uint64_t>(shift));
+    } else {
+        b.shiftLeft(static_cast<std::uint64_t>(-shift));
+    }
+    // Binary long division for the 64 quotient bits.
+    BigUint divisor = b;
+    divisor.shiftLeft(63);
+    if (!a.ok() || !divisor.ok()) return 0;  // not reachable within the magnitudes let through
+    std::uint64_t q = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        if (compare(a, divisor) >= 0) {
+            a.subtract(divisor);
+            q |= std::uint64_t{1} << bit;
+        }
+        divisor.shiftRightOne();
+    }
+    return roundToDoubleBits(q, !a.isZero(), e10 - shift);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string_view cleanTextInPlace(char* bytes, std::size_t size) noexcept {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!isControlToDrop(bytes[i])) bytes[kept++] = bytes[i];
+    }
+    std::size_t first = 0;
+    while (first < kept && bytes[first] == ' ') ++first;
+    while (kept > first && bytes[kept - 1] == ' ') --kept;
+    return {bytes + first, kept - first};
+}
+
+bool cleanText(std::string_view text, TextBuffer& out) noexcept {
+    if (!out.assign(text)) return false;
+    if (out.empty()) return true;
+    // The cleaned text lies inside the buffer; assign moves it to the front.
+    return out.assign(cleanTextInPlace(out.data(), out.size()));
+}
+
+TextBuffer cleanText(std::string_view text) noexcept {
+    TextBuffer out;
+    cleanText(text, out);
+    return out;
+}
+
+void lowerAsciiInPlace(char* bytes, std::size_t size) noexcept {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] + ('a' - 'A'));
+    }
+}
+
+bool lowerAscii(std::string_view text, TextBuffer& out) noexcept {
+    if (!out.assign(text)) return false;
+    lowerAsciiInPlace(out.data(), out.size());
+    return true;
+}
+
+TextBuffer lowerAscii(std::string_view text) noexcept {
+    TextBuffer out;
+    lowerAscii(text, out);
+    return out;
+}
+
+std::int32_t parsePlainInteger(std::string_view text) noexcept {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && isWhiteSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < n && text[i] == '0') {
+        if (i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+            base = 16;
+            i += 2;
+        } else {
+            base = 8;  // the 0 itself is read as an octal digit
+        }
+    }
+    // The magnitude is gathered in 64 bits and stops growing once it is past
+    // the limit, so the result does not depend on the width of long.
+    const std::uint64_t limit = negative ? std::uint64_t{2147483648u} : std::uint64_t{2147483647u};
+    std::uint64_t magnitude = 0;
+    for (; i < n; ++i) {
+        const unsigned digit = kDigitValue[static_cast<unsigned char>(text[i])];
+        if (digit >= base) break;
+        if (magnitude <= limit) magnitude = magnitude * base + digit;
+    }
+    if (magnitude > limit) magnitude = limit;
+    if (negative) return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+    return static_cast<std::int32_t>(magnitude);
+}
+
+double parsePlainReal(std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && isWhiteSpace(*p)) ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+
+    // Significant digits (from the first non-zero one) and the power of ten
+    // that turns them, read as an integer, into the number.
+    char digits[kMaxSignificantDigits + 1];
+    std::size_t kept = 0;
+    bool droppedNonZero = false;
+    std::int64_t e10 = 0;
+    bool anyDigit = false;
+    bool seenPoint = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (isDecimalDigit(c)) {
+            anyDigit = true;
+            if (kept == 0 && c == '0') {
+                if (seenPoint) --e10;
+            } else if (kept < kMaxSignificantDigits) {
+                digits[kept++] = c;
+                if (seenPoint) --e10;
+            } else {
+                if (c != '0') droppedNonZero = true;
+                if (!seenPoint) ++e10;
+            }
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit) return 0.0;
+
+    if (p != end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        const char* q = p + 1;
+        bool exponentNegative = false;
+        if (q != end && (*q == '+' || *q == '-')) {
+            exponentNegative = *q == '-';
+            ++q;
+        }
+        if (q != end && isDecimalDigit(*q)) {
+            std::int64_t exponent = 0;
+            for (; q != end && isDecimalDigit(*q); ++q) {
+                if (exponent < kExponentCap) exponent = exponent * 10 + (*q - '0');
+            }
+            e10 += exponentNegative ? -exponent : exponent;
+        }
+    }
+
+    std::uint64_t bits = 0;
+    if (kept > 0) {
+        if (droppedNonZero) {
+            digits[kept++] = '1';
+            --e10;
+        }
+        const std::int64_t magnitude = static_cast<std::int64_t>(kept) + e10;  // value < 10^magnitude
+        if (magnitude > kOverflowMagnitude) {
+            bits = kInfinityBits;
+        } else if (magnitude >= kUnderflowMagnitude) {
+            bits = decimalToDoubleBits(digits, kept, e10);
+        }
+    }
+    if (negative) bits |= kSignBit;
+    return std::bit_cast<double>(bits);
+}
+
+std::int32_t matchNumberWord(std::string_view cleanedFolded) noexcept { return matchWord(NumberWords, cleanedFolded); }
+
+std::int32_t matchOrdinalWord(std::string_view cleanedFolded) noexcept {
+    return matchWord(OrdinalWords, cleanedFolded);
+}
+
+}  // namespace dsp2gui

@@ -1,0 +1,149 @@
+// The DSP half of a module: the part the host runs in its audio processing.
+//
+// DspModule owns the DspPlug the host holds, answers the DSP requests, builds
+// one Pin per DSP-side pin of the module's table at Open, turns the host's
+// events into hook calls and wraps the requests the DSP part sends to the
+// host. A module derives from it, passes its pin table and storage record to
+// the constructor, and overrides open() (to set initial values), onPinChange
+// or onMidiData.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/abi/events.h"
+#include "framework/abi/layout_check.h"
+#include "framework/abi/pins.h"
+#include "framework/abi/plugs.h"
+#include "framework/abi/requests.h"
+#include "framework/guard.h"
+#include "framework/pin_table.h"
+#include "framework/plug_object.h"
+
+namespace dsp2gui {
+
+class DspModule;
+
+// One DSP-side pin: where its value lives and what the host last said of it.
+class Pin {
+public:
+    Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* variable) noexcept;
+    virtual ~Pin() = default;
+
+    void* valueAddress() const noexcept { return value_; }
+    DspModule& module() const noexcept { return *module_; }
+    std::int32_t number() const noexcept { return number_; }
+    PinStatus status() const noexcept { return status_; }
+    PinDatatype datatype() const noexcept { return datatype_; }
+
+    // The change notice on this pin: SetPinStatus with the clock and status.
+    void sendStatus(std::int32_t sampleClock, PinStatus status) noexcept;
+    // The current sample of a Volts input; 0.0 without a buffer.
+    float currentVolts() const noexcept;
+
+private:
+    friend class DspModule;
+
+    void* value_;              // the module's variable, or &ownStorage_
+    DspModule* module_;
+    std::int32_t number_;      // DSP pin number
+    PinStatus status_ = kPinIdle;
+    PinDatatype datatype_;
+    union {                    // used when the table gives no variable
+        std::int16_t enumValue;
+        std::uint8_t boolValue;
+        std::int32_t intValue;
+        float floatValue;
+        void* pointer;
+    } ownStorage_{};
+};
+
+class DspModule : public PlugObject {
+public:
+    // `table` lists every pin in table order; `storage` is the record whose
+    // byte offsets the table's pins name (may be null when none do).
+    DspModule(HostCallback callback, void* hostData, PinTable table, void* storage) noexcept;
+    virtual ~DspModule();
+
+    DspModule(const DspModule&) = delete;
+    DspModule& operator=(const DspModule&) = delete;
+
+    DspPlug* plug() noexcept { return &plug_; }
+
+    // Hooks for the module.
+    virtual void onPinChange(Pin& pin);
+    virtual void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value);
+    virtual void handleEvent(const DspEvent& event);
+    virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
+                              float number);
+    // Builds the pins. Modules override to install their routine first
+    // (setProcessRoutine) and set initial values after calling the base.
+    virtual void open();
+    virtual void close();
+    virtual bool getPinProperties(std::int32_t tablePin, PinProperties& properties);
+
+    void setSampleRate(float rate) noexcept { plug_.sampleRate = rate; }
+    void setBlockSize(std::int32_t size) noexcept { plug_.blockSize = size; }
+    float getSampleRate() const noexcept { return plug_.sampleRate; }
+    std::int32_t getBlockSize() const noexcept { return plug_.blockSize; }
+
+    // The pin with this DSP number, or null outside the array.
+    Pin* getPin(std::int32_t number) noexcept;
+    std::int32_t pinCount() const noexcept { return pinCount_; }
+
+    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
+                      void* pointer = nullptr, float number = 0.0f) noexcept;
+    std::int32_t getSampleClock() noexcept;
+    void setProcessRoutine(ProcessRoutine routine) noexcept;
+    void addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
+                  void* pointerParam) noexcept;
+    void addDeferredCall(std::int32_t timeStamp, DeferredRoutine routine) noexcept;
+    void sleep() noexcept { callHost(kDspHostSleep); }
+
+    // The change notice on an output: SetPinStatus with the current sample
+    // clock and Changed. Nothing is sent for a pin that was not built.
+    void notifyChanged(std::int32_t dspPin) noexcept;
+    // The change notice on a text output: the host copies the text. A null
+    // text is sent as the empty text.
+    void sendText(std::int32_t dspPin, const char* text) noexcept;
+
+    // A process routine that only tells the host there is no audio work.
+    static void sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+    // The routine installed at construction: does nothing.
+    static void idleRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+
+    // Plain-function bridges to member routines, for process routines and
+    // deferred calls: the host passes the DSP object's address.
+    template <class Module, void (Module::*Member)(std::int32_t, std::int32_t)>
+    static void processRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept {
+        if (DspModule* self = fromObject(object))
+            guarded([&] { (static_cast<Module*>(self)->*Member)(blockOffset, sampleCount); });
+    }
+    template <class Module, void (Module::*Member)()>
+    static void deferredRoutine(void* object) noexcept {
+        if (DspModule* self = fromObject(object)) guarded([&] { (static_cast<Module*>(self)->*Member)(); });
+    }
+
+    // The DSP object behind a plug address or object address from the host;
+    // null when the address does not name a live DSP part.
+    static DspModule* fromPlug(void* plug) noexcept;
+    static DspModule* fromObject(void* object) noexcept;
+
+private:
+    static intptr_t dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+                                  void* pointer, float number) noexcept;
+    static void eventEntry(void* object, DspEvent* event) noexcept;
+
+    void buildPins();
+    void* storageAt(std::int32_t offset) const noexcept;
+
+    HostCallback callback_;
+    DspPlug plug_;
+    Pin* pins_ = nullptr;        // pinCount_ Pins, owned
+    std::int32_t pinCount_ = 0;
+    ProcessRoutineRecord routineRecord_;
+    PinTable table_;
+    void* storage_;
+    std::uint32_t aliveTag_;     // a live object carries kAlive; cleared on destruction
+};
+
+}  // namespace dsp2gui

@@ -1,0 +1,143 @@
+#include "framework/gui_module.h"
+
+#include <cstring>
+
+#include "framework/ansi_code_page.h"
+
+namespace dsp2gui {
+
+namespace {
+
+constexpr std::uint32_t kAlive = 0x47554921;  // "!IUG": a GUI part between construction and Close
+
+}  // namespace
+
+// ------------------------------------------------------------- GuiPin
+
+std::int32_t GuiPin::getInt() const noexcept {
+    std::int32_t cell = 0;
+    module_->callHost(kGuiHostGetPinValue, pin_, 0, &cell);
+    return cell;
+}
+
+float GuiPin::getFloat() const noexcept {
+    std::int32_t cell = 0;
+    module_->callHost(kGuiHostGetPinValue, pin_, 0, &cell);
+    float value;
+    std::memcpy(&value, &cell, sizeof value);
+    return value;
+}
+
+TextBuffer GuiPin::getText() const noexcept {
+    // Copied at once: the host's buffer is valid only until we have read it.
+    // A host that answers null has no text for the pin: the empty text.
+    const auto* text = reinterpret_cast<const char*>(module_->callHost(kGuiHostGetPinText, pin_));
+    return TextBuffer(text ? std::string_view(text) : std::string_view());
+}
+
+void GuiPin::setInt(std::int32_t value) const noexcept { module_->callHost(kGuiHostSetPinValue, pin_, value); }
+
+void GuiPin::setFloat(float value) const noexcept {
+    module_->callHost(kGuiHostSetPinValue, pin_, 0, nullptr, value);
+}
+
+void GuiPin::setText(std::string_view text) const noexcept {
+    // The host wants a terminated text, never null.
+    TextBuffer terminated(text);
+    module_->callHost(kGuiHostSetPinText, pin_, 0, const_cast<char*>(terminated.c_str()));
+}
+
+void GuiPin::setText(const TextBuffer& text) const noexcept {
+    module_->callHost(kGuiHostSetPinText, pin_, 0, const_cast<char*>(text.c_str()));
+}
+
+TextBuffer GuiPin::getExtraText() const noexcept {
+    char16_t wide[kExtraTextCapacity] = {};
+    module_->callHost(kGuiHostGetPinExtraText, pin_, kExtraTextCapacity, wide);
+    wide[kExtraTextCapacity - 1] = 0;  // whatever the host wrote, the text ends inside the buffer
+    char narrow[kExtraTextCapacity];
+    const std::size_t length = wideToAnsi(wide, narrow, sizeof narrow);
+    return TextBuffer(std::string_view(narrow, length));
+}
+
+void GuiPin::setExtraText(std::string_view text) const noexcept {
+    TextBuffer terminated(text);
+    module_->callHost(kGuiHostSetPinExtraText, pin_, kExtraTextCapacity, const_cast<char*>(terminated.c_str()));
+}
+
+// ---------------------------------------------------------- GuiModule
+
+GuiModule::GuiModule(HostCallback callback, void* hostData) noexcept : callback_(callback), aliveTag_(kAlive) {
+    std::memset(&plug_, 0, sizeof plug_);
+    plug_.magic = kGuiPlugMagic;
+    plug_.version = 1;
+    plug_.dispatch = &GuiModule::dispatchEntry;
+    plug_.hostData = hostData;
+    plug_.object = this;
+}
+
+GuiModule::~GuiModule() { aliveTag_ = 0; }
+
+GuiModule* GuiModule::fromPlug(void* plug) noexcept {
+    auto* record = static_cast<GuiPlug*>(plug);
+    if (!record || record->magic != kGuiPlugMagic) return nullptr;
+    auto* module = static_cast<GuiModule*>(record->object);
+    if (!module || module->aliveTag_ != kAlive || module->plug() != record) return nullptr;
+    return module;
+}
+
+intptr_t GuiModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+                                  void* pointer, float number) noexcept {
+    GuiModule* module = fromPlug(plug);
+    if (!module) return 0;
+    return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
+}
+
+// The GUI requests, one row each. Codes not listed (2-6, 8, 9, 10 and any
+// other) reach only empty hooks and answer 0.
+intptr_t GuiModule::dispatch(std::int32_t request, std::int32_t index, std::int32_t, void*, float) {
+    struct Row {
+        GuiRequest code;
+        intptr_t (*handle)(GuiModule&, std::int32_t index);
+    };
+    static constexpr Row kRequests[] = {
+        {kGuiOpen, [](GuiModule& m, std::int32_t index) -> intptr_t {
+             m.onOpen(index == 1);
+             return 0;
+         }},
+        {kGuiClose, [](GuiModule& m, std::int32_t) -> intptr_t {
+             m.close();
+             delete &m;
+             return 1;
+         }},
+        {kGuiPinChanged, [](GuiModule& m, std::int32_t index) -> intptr_t {
+             m.onPinChanged(m.getPin(index));
+             return 0;
+         }},
+        {kGuiConnected, [](GuiModule& m, std::int32_t index) -> intptr_t {
+             m.onConnected(index);
+             return 0;
+         }},
+        {kGuiDisconnected, [](GuiModule& m, std::int32_t index) -> intptr_t {
+             m.onDisconnected(index);
+             return 0;
+         }},
+    };
+    for (const Row& row : kRequests)
+        if (row.code == request) return row.handle(*this, index);
+    return 0;
+}
+
+void GuiModule::onOpen(bool) {}
+void GuiModule::close() {}
+void GuiModule::onConnected(std::int32_t) {}
+void GuiModule::onDisconnected(std::int32_t) {}
+void GuiModule::onPinChanged(GuiPin) {}
+
+intptr_t GuiModule::callHost(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
+                             float number) noexcept {
+    if (!callback_) return 0;
+    return callback_(&plug_, request, index, value, pointer, number);
+}
+
+}  // namespace dsp2gui

@@ -1,0 +1,640 @@
+#include "host/instance.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace plughost {
+
+namespace {
+
+// Bounds that stop a misbehaving module from keeping the host busy forever.
+constexpr int kMaxNoticesPerPump = 100000;
+constexpr int kMaxEventsPerDelivery = 100000;
+constexpr int kMaxEchoDepth = 64;
+
+std::u16string widen(const char* text) {
+    std::u16string wide;
+    if (!text) return wide;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) wide.push_back(*c);
+    return wide;
+}
+
+int32_t parseInteger(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 0)); }
+
+// An enumeration list reads "name=value,name,..."; a name without a value
+// takes the next value after the previous entry's.
+bool enumValueOf(const std::string& list, const std::string& name, int32_t& value) {
+    int32_t next = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string entry = list.substr(start, comma - start);
+        const size_t equals = entry.find('=');
+        int32_t entryValue = next;
+        if (equals != std::string::npos) {
+            entryValue = parseInteger(entry.substr(equals + 1));
+            entry = entry.substr(0, equals);
+        }
+        if (entry == name) {
+            value = entryValue;
+            return true;
+        }
+        next = entryValue + 1;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+Instance::Instance(const ModuleLibrary& library, Options options) : library_(library), options_(options) {}
+
+Instance::~Instance() {
+    closeGui();
+    closeDsp();
+}
+
+bool Instance::create() {
+    dspPlug_ = static_cast<DspPlug*>(library_.makeModule(0, kMakeDspPart, &Instance::hostCallback, this));
+    guiPlug_ = static_cast<GuiPlug*>(library_.makeModule(0, kMakeGuiPart, &Instance::hostCallback, this));
+    if (!dspPlug_ || !guiPlug_) return false;
+    readPinTable();
+    initialiseValues();
+    return true;
+}
+
+void Instance::readPinTable() {
+    pins_.clear();
+    int32_t dspNumber = 0;
+    for (int32_t tablePin = 0; tablePin < 4096; ++tablePin) {
+        PinProperties properties;
+        std::memset(&properties, 0, sizeof properties);
+        if (!dspRequest(kDspGetPinProperties, tablePin, 0, &properties)) break;
+        PinInfo info;
+        info.tablePin = tablePin;
+        info.direction = properties.direction;
+        info.datatype = properties.datatype;
+        info.flags = properties.flags;
+        info.variable = properties.variable;
+        info.name = properties.name ? properties.name : "";
+        info.hasDefault = properties.defaultValue != nullptr;
+        info.defaultValue = properties.defaultValue ? properties.defaultValue : "";
+        info.hasEnumList = properties.datatypeExtra != nullptr;
+        info.enumList = properties.datatypeExtra ? properties.datatypeExtra : "";
+        if (!info.guiOnly()) info.dspNumber = dspNumber++;
+        pins_.push_back(info);
+    }
+    dspPinCount_ = options_.pinCount >= 0 ? options_.pinCount : dspNumber;
+}
+
+void Instance::initialiseValues() {
+    values_.assign(pins_.size(), PinValue{});
+    for (const PinInfo& pin : pins_) {
+        PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
+        if (pin.hasEnumList) value.extraText = widen(pin.enumList.c_str());
+        if (!pin.hasDefault) continue;
+        switch (pin.datatype) {
+            case kPinText:
+                value.text = pin.defaultValue;
+                break;
+            case kPinFloat:
+                value.floatValue = std::strtof(pin.defaultValue.c_str(), nullptr);
+                break;
+            case kPinEnum:
+                if (!enumValueOf(pin.enumList, pin.defaultValue, value.intValue))
+                    value.intValue = parseInteger(pin.defaultValue);
+                break;
+            case kPinBool:
+                value.intValue = (pin.defaultValue == "true" || pin.defaultValue == "TRUE") ? 1
+                                                                                          : parseInteger(pin.defaultValue) != 0;
+                break;
+            default:
+                value.intValue = parseInteger(pin.defaultValue);
+                break;
+        }
+    }
+}
+
+void Instance::openDsp() {
+    if (!dspPlug_ || dspOpen_) {
+        if (dspPlug_) dspRequest(kDspOpen);
+        return;
+    }
+    dspRequest(kDspSetSampleRate, 0, 0, nullptr, options_.sampleRate);
+    dspRequest(kDspSetBlockSize, 0, options_.blockSize);
+    // Volts inputs get their block buffers before the part asks for them.
+    for (const PinInfo& pin : pins_) {
+        if (pin.dspNumber < 0 || pin.datatype != kPinVolts) continue;
+        auto& buffer = buffers_[pin.tablePin];
+        buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
+        if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+    }
+    dspRequest(kDspOpen);
+    dspOpen_ = true;
+}
+
+void Instance::openGui(int32_t index) {
+    guiRequest(kGuiOpen, index);
+    if (options_.autoPumpGui) pumpGui();
+}
+
+void Instance::closeDsp() {
+    if (!dspPlug_) return;
+    dspRequest(kDspClose);
+    dspPlug_ = nullptr;
+    dspOpen_ = false;
+}
+
+void Instance::closeGui() {
+    if (!guiPlug_) return;
+    guiRequest(kGuiClose);
+    guiPlug_ = nullptr;
+}
+
+intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
+    if (!dspPlug_) return 0;
+    DspPlug* plug = dspPlug_;
+    if (dspOpen_ && onDspEnter) onDspEnter("dispatch");
+    const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
+    if (dspOpen_ && onDspLeave) onDspLeave("dispatch");
+    trace_.push_back({TraceEntry::Kind::DspRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
+                      number, result, {}});
+    return result;
+}
+
+intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
+    if (!guiPlug_) return 0;
+    GuiPlug* plug = guiPlug_;
+    trace_.push_back({TraceEntry::Kind::GuiRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
+                      number, 0, {}});
+    ++guiDepth_;
+    const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
+    --guiDepth_;
+    return result;
+}
+
+// ------------------------------------------------------------ callbacks
+
+intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int32_t value, void* pointer,
+                                float number) {
+    if (!plug) return 0;
+    uint32_t magic;
+    std::memcpy(&magic, plug, sizeof magic);
+    if (magic == kDspPlugMagic) {
+        auto* self = static_cast<Instance*>(static_cast<DspPlug*>(plug)->hostData);
+        TraceEntry entry{TraceEntry::Kind::DspHostRequest, request, index, value,
+                         reinterpret_cast<intptr_t>(pointer), number, 0, {}};
+        if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
+        const size_t at = self->trace_.size();
+        self->trace_.push_back(entry);
+        const intptr_t result = self->answerDsp(request, index, value, pointer, number);
+        self->trace_[at].result = result;
+        return result;
+    }
+    if (magic == kGuiPlugMagic) {
+        auto* self = static_cast<Instance*>(static_cast<GuiPlug*>(plug)->hostData);
+        TraceEntry entry{TraceEntry::Kind::GuiHostRequest, request, index, value,
+                         reinterpret_cast<intptr_t>(pointer), number, 0, {}};
+        if ((request == kGuiHostSetPinText || request == kGuiHostSetPinExtraText) && pointer)
+            entry.text = static_cast<const char*>(pointer);
+        const size_t at = self->trace_.size();
+        self->trace_.push_back(entry);
+        const intptr_t result = self->answerGui(request, index, value, pointer, number);
+        self->trace_[at].result = result;
+        return result;
+    }
+    return 0;
+}
+
+PinInfo* Instance::dspPin(int32_t dspNumber) {
+    for (PinInfo& pin : pins_)
+        if (pin.dspNumber == dspNumber && dspNumber >= 0) return &pin;
+    return nullptr;
+}
+
+intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void* pointer, float) {
+    switch (request) {
+        case kDspHostSetPinStatus:
+            (void)value;
+            relayFromDsp(index, nullptr);
+            return 0;
+        case kDspHostGetSampleClock:
+            return static_cast<int32_t>(clock_);
+        case kDspHostGetPinBuffer: {
+            PinInfo* pin = dspPin(index);
+            if (!pin || pin->datatype != kPinVolts) return 0;
+            auto& buffer = buffers_[pin->tablePin];
+            if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
+            return reinterpret_cast<intptr_t>(buffer.data());
+        }
+        case kDspHostGetBufferStartClock:
+            return static_cast<int32_t>(blockStart_);
+        case kDspHostSleep:
+            asleep_ = true;
+            return 0;
+        case kDspHostGetPinCount:
+            return dspPinCount_;
+        case kDspHostAddEvent:
+            if (!pointer) {
+                finding("AddEvent with a null event");
+                return 0;
+            }
+            events_.push_back({*static_cast<DspEvent*>(pointer), nextSequence_++, nullptr});
+            events_.back().event.next = nullptr;
+            return 0;
+        case kDspHostSendText:
+            if (!pointer) finding("SendText with a null text");
+            relayFromDsp(index, pointer ? static_cast<const char*>(pointer) : "");
+            return 0;
+        case kDspHostProcessRoutineChanged:
+            return 0;
+        default:
+            finding("unknown DSP host request " + std::to_string(request));
+            return 0;
+    }
+}
+
+intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
+    if (index < 0 || static_cast<size_t>(index) >= values_.size()) {
+        finding("GUI host request " + std::to_string(request) + " for unknown pin " + std::to_string(index));
+        return 0;
+    }
+    PinValue& pinValue = values_[static_cast<size_t>(index)];
+    const PinInfo& info = pins_[static_cast<size_t>(index)];
+    switch (request) {
+        case kGuiHostSetPinText:
+            if (!pointer) finding("SetPinText with a null text on pin " + std::to_string(index));
+            pinValue.text = pointer ? static_cast<const char*>(pointer) : "";
+            guiWrites_.push_back({index, 0, 0.0f, pinValue.text, true, false});
+            guiWrote(index);
+            return 0;
+        case kGuiHostGetPinText:
+            textAnswer_ = pinValue.text;
+            return reinterpret_cast<intptr_t>(textAnswer_.c_str());
+        case kGuiHostGetPinValue:
+            if (!pointer) {
+                finding("GetPinValue without a cell on pin " + std::to_string(index));
+                return 0;
+            }
+            if (info.datatype == kPinFloat)
+                std::memcpy(pointer, &pinValue.floatValue, 4);
+            else
+                std::memcpy(pointer, &pinValue.intValue, 4);
+            return 0;
+        case kGuiHostSetPinValue:
+            if (info.datatype == kPinFloat)
+                pinValue.floatValue = number;
+            else
+                pinValue.intValue = value;
+            guiWrites_.push_back({index, value, number, {}, false, info.datatype == kPinFloat});
+            guiWrote(index);
+            return 0;
+        case kGuiHostSetPinExtraText:
+            pinValue.extraText = widen(static_cast<const char*>(pointer));
+            return 0;
+        case kGuiHostGetPinExtraText: {
+            if (!pointer || value <= 0) return 0;
+            auto* out = static_cast<char16_t*>(pointer);
+            const size_t units = std::min(pinValue.extraText.size(), static_cast<size_t>(value - 1));
+            std::copy_n(pinValue.extraText.data(), units, out);
+            out[units] = 0;
+            return 0;
+        }
+        default:
+            finding("unknown GUI host request " + std::to_string(request));
+            return 0;
+    }
+}
+
+// The change notice of a DSP output: the host takes the value (from storage,
+// or the text sent) and, for the relay output, carries it to GUI pin 1.
+void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
+    PinInfo* pin = dspPin(dspNumber);
+    if (!pin) {
+        finding("change notice on unknown DSP pin " + std::to_string(dspNumber));
+        return;
+    }
+    PinValue value;
+    if (text) {
+        value.text = text;
+    } else if (pin->variable) {
+        switch (pin->datatype) {
+            case kPinBool:
+                value.intValue = *static_cast<uint8_t*>(pin->variable);
+                break;
+            case kPinEnum:
+                value.intValue = *static_cast<int16_t*>(pin->variable);
+                break;
+            case kPinInt:
+                value.intValue = *static_cast<int32_t*>(pin->variable);
+                break;
+            case kPinFloat:
+                std::memcpy(&value.floatValue, pin->variable, 4);
+                break;
+            case kPinText: {
+                const char* stored = *static_cast<const char**>(pin->variable);
+                value.text = stored ? stored : "";
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    auto store = [&](int32_t tablePin) {
+        PinValue& target = values_[static_cast<size_t>(tablePin)];
+        target.intValue = value.intValue;
+        target.floatValue = value.floatValue;
+        target.text = value.text;
+    };
+    store(pin->tablePin);
+    if (pin->tablePin == 0 && values_.size() > 1) {
+        store(1);
+        guiNotices_.push_back(1);
+    }
+}
+
+void Instance::guiWrote(int32_t tablePin) {
+    passToDsp(tablePin);
+    switch (options_.echo) {
+        case EchoMode::DuringWrite:
+            if (guiDepth_ > kMaxEchoDepth) {
+                finding("GUI part keeps writing from its own change notices (pin " + std::to_string(tablePin) + ")");
+                return;
+            }
+            guiRequest(kGuiPinChanged, tablePin);
+            return;
+        case EchoMode::AfterWrite:
+            guiNotices_.push_back(tablePin);
+            return;
+        case EchoMode::Never:
+            return;
+    }
+}
+
+// A GUI-side value the DSP part also reads reaches it as a pin change.
+void Instance::passToDsp(int32_t tablePin) {
+    const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
+    if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
+    const PinValue value = values_[static_cast<size_t>(tablePin)];
+    queueInputChange(tablePin, kPinChanged, [this, tablePin, value] {
+        const PinInfo& target = pins_[static_cast<size_t>(tablePin)];
+        if (!target.variable) return;
+        switch (target.datatype) {
+            case kPinBool:
+                *static_cast<uint8_t*>(target.variable) = value.intValue != 0;
+                break;
+            case kPinEnum:
+                *static_cast<int16_t*>(target.variable) = static_cast<int16_t>(value.intValue);
+                break;
+            case kPinInt:
+                *static_cast<int32_t*>(target.variable) = value.intValue;
+                break;
+            case kPinFloat:
+                std::memcpy(target.variable, &value.floatValue, 4);
+                break;
+            case kPinText:
+                inputTexts_[tablePin] = value.text;
+                *static_cast<const char**>(target.variable) = inputTexts_[tablePin].c_str();
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+// --------------------------------------------------------- DSP driving
+
+void Instance::queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write) {
+    const PinInfo& pin = pins_.at(static_cast<size_t>(tablePin));
+    if (pin.dspNumber < 0) {
+        finding("pin " + std::to_string(tablePin) + " has no DSP number");
+        return;
+    }
+    DspEvent event{static_cast<int32_t>(clock_), kEventPinStatusChange, status, 0,
+                   reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr};
+    events_.push_back({event, nextSequence_++, std::move(write)});
+}
+
+template <typename T>
+static void writeStorage(const PinInfo& pin, T value) {
+    if (pin.variable) std::memcpy(pin.variable, &value, sizeof value);
+}
+
+void Instance::setInputBool(int32_t tablePin, uint8_t value, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
+    settle();
+}
+
+void Instance::setInputInt(int32_t tablePin, int32_t value, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
+    settle();
+}
+
+void Instance::setInputFloat(int32_t tablePin, float value, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
+    settle();
+}
+
+void Instance::setInputEnum(int32_t tablePin, int16_t value, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
+    settle();
+}
+
+void Instance::setInputText(int32_t tablePin, const char* text, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    const bool isNull = text == nullptr;
+    const std::string copy = text ? text : "";
+    queueInputChange(tablePin, status, [this, pin, isNull, copy] {
+        inputTexts_[pin.tablePin] = copy;
+        const char* stored = isNull ? nullptr : inputTexts_[pin.tablePin].c_str();
+        writeStorage(pin, stored);
+    });
+    settle();
+}
+
+void Instance::setInputVolts(int32_t tablePin, SampleSource source, int32_t status) {
+    const PinInfo pin = this->pin(tablePin);
+    queueInputChange(tablePin, status, [this, pin, source] {
+        sources_[pin.tablePin] = source;
+        // The rest of the current block already carries the new signal.
+        auto& buffer = buffers_[pin.tablePin];
+        if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
+        for (int64_t i = blockStarted_ ? clock_ - blockStart_ : 0; i < static_cast<int64_t>(buffer.size()); ++i)
+            buffer[static_cast<size_t>(i)] = source(blockStart_ + i);
+        if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+    });
+    settle();
+}
+
+void Instance::sendMidi(int32_t packedMessage, int32_t value) {
+    DspEvent event{static_cast<int32_t>(clock_), kEventMidiData, packedMessage, value, nullptr, nullptr};
+    events_.push_back({event, nextSequence_++, nullptr});
+    settle();
+}
+
+void Instance::queueEvent(const DspEvent& event) { events_.push_back({event, nextSequence_++, nullptr}); }
+
+void Instance::settle() {
+    deliverDue();
+    if (options_.autoPumpGui) pumpGui();
+}
+
+void Instance::deliverDue() {
+    for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
+        auto due = events_.end();
+        for (auto it = events_.begin(); it != events_.end(); ++it) {
+            if (it->event.timeStamp > clock_) continue;
+            if (due == events_.end() || it->event.timeStamp < due->event.timeStamp ||
+                (it->event.timeStamp == due->event.timeStamp && it->sequence < due->sequence))
+                due = it;
+        }
+        if (due == events_.end()) return;
+        QueuedEvent queued = std::move(*due);
+        events_.erase(due);
+        deliver(queued);
+    }
+    finding("the DSP part keeps scheduling events at the current clock");
+}
+
+void Instance::deliver(QueuedEvent& queued) {
+    if (!dspPlug_) return;
+    if (queued.beforeDelivery) queued.beforeDelivery();
+    asleep_ = false;
+    trace_.push_back({TraceEntry::Kind::Event, queued.event.kind, queued.event.intParam1, queued.event.intParam2,
+                      reinterpret_cast<intptr_t>(queued.event.pointerParam), 0.0f, 0, {}});
+    DspPlug* plug = dspPlug_;
+    if (onDspEnter) onDspEnter("event");
+    plug->event(plug->object, &queued.event);
+    if (onDspLeave) onDspLeave("event");
+}
+
+void Instance::startBlock() {
+    blockStart_ = clock_;
+    blockStarted_ = true;
+    for (auto& [tablePin, buffer] : buffers_) {
+        auto source = sources_.find(tablePin);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = source != sources_.end() ? source->second(blockStart_ + static_cast<int64_t>(i)) : 0.0f;
+    }
+}
+
+void Instance::callProcess(int32_t offset, int32_t count) {
+    if (!dspPlug_ || !dspPlug_->process) return;
+    trace_.push_back({TraceEntry::Kind::Process, 0, offset, count, 0, 0.0f, 0, {}});
+    DspPlug* plug = dspPlug_;
+    if (onDspEnter) onDspEnter("process");
+    plug->process(plug->object, offset, count);
+    if (onDspLeave) onDspLeave("process");
+}
+
+void Instance::run(int64_t samples) {
+    const int64_t blockSize = std::max(options_.blockSize, 1);
+    const int64_t end = clock_ + samples;
+    while (clock_ < end) {
+        if (!blockStarted_ || clock_ - blockStart_ >= blockSize) startBlock();
+        deliverDue();
+        int64_t stop = std::min(end, blockStart_ + blockSize);
+        for (const QueuedEvent& queued : events_)
+            if (queued.event.timeStamp > clock_ && queued.event.timeStamp < stop) stop = queued.event.timeStamp;
+        if (!asleep_) callProcess(static_cast<int32_t>(clock_ - blockStart_), static_cast<int32_t>(stop - clock_));
+        clock_ = stop;
+        if (options_.autoPumpGui) pumpGui();
+    }
+    settle();
+}
+
+int32_t Instance::dspStorageInt(int32_t tablePin) const {
+    const PinInfo& pin = this->pin(tablePin);
+    if (!pin.variable) return 0;
+    switch (pin.datatype) {
+        case kPinBool:
+            return *static_cast<const uint8_t*>(pin.variable);
+        case kPinEnum:
+            return *static_cast<const int16_t*>(pin.variable);
+        default: {
+            int32_t bits;
+            std::memcpy(&bits, pin.variable, 4);
+            return bits;
+        }
+    }
+}
+
+const char* Instance::dspStorageText(int32_t tablePin) const {
+    const PinInfo& pin = this->pin(tablePin);
+    return pin.variable ? *static_cast<const char* const*>(pin.variable) : nullptr;
+}
+
+// ------------------------------------------------------------- GUI side
+
+void Instance::editInt(int32_t tablePin, int32_t value) {
+    values_.at(static_cast<size_t>(tablePin)).intValue = value;
+    passToDsp(tablePin);
+    pinChanged(tablePin);
+}
+
+void Instance::editFloat(int32_t tablePin, float value) {
+    values_.at(static_cast<size_t>(tablePin)).floatValue = value;
+    passToDsp(tablePin);
+    pinChanged(tablePin);
+}
+
+void Instance::editText(int32_t tablePin, const std::string& text) {
+    values_.at(static_cast<size_t>(tablePin)).text = text;
+    passToDsp(tablePin);
+    pinChanged(tablePin);
+}
+
+void Instance::presetInt(int32_t tablePin, int32_t value) { values_.at(static_cast<size_t>(tablePin)).intValue = value; }
+void Instance::presetFloat(int32_t tablePin, float value) {
+    values_.at(static_cast<size_t>(tablePin)).floatValue = value;
+}
+void Instance::presetText(int32_t tablePin, const std::string& text) {
+    values_.at(static_cast<size_t>(tablePin)).text = text;
+}
+
+void Instance::setExtraText(int32_t tablePin, const std::u16string& text) {
+    values_.at(static_cast<size_t>(tablePin)).extraText = text;
+}
+
+void Instance::connect(int32_t tablePin) {
+    guiRequest(kGuiConnected, tablePin);
+    if (options_.autoPumpGui) pumpGui();
+}
+
+void Instance::disconnect(int32_t tablePin) {
+    guiRequest(kGuiDisconnected, tablePin);
+    if (options_.autoPumpGui) pumpGui();
+}
+
+void Instance::pinChanged(int32_t tablePin) {
+    guiRequest(kGuiPinChanged, tablePin);
+    settle();
+}
+
+void Instance::pumpGui() {
+    for (int delivered = 0; delivered < kMaxNoticesPerPump; ++delivered) {
+        if (guiNotices_.empty()) return;
+        const int32_t tablePin = guiNotices_.front();
+        guiNotices_.pop_front();
+        guiRequest(kGuiPinChanged, tablePin);
+        deliverDue();
+    }
+    finding("GUI notices do not settle");
+    guiNotices_.clear();
+}
+
+size_t Instance::count(TraceEntry::Kind kind, int32_t request) const {
+    return static_cast<size_t>(std::count_if(trace_.begin(), trace_.end(), [&](const TraceEntry& entry) {
+        return entry.kind == kind && entry.request == request;
+    }));
+}
+
+void Instance::finding(std::string message) { findings_.push_back(std::move(message)); }
+
+}  // namespace plughost

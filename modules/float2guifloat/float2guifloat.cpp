@@ -1,0 +1,42 @@
+// VEK Float2GuiFloat: Transmits incoming floats to gui pins.
+#include <cstddef>
+
+#include "framework/pin_table.h"
+#include "framework/registration.h"
+#include "framework/relay.h"
+
+namespace dsp2gui {
+namespace {
+
+using Storage = SingleInputRelayDsp::Storage;
+
+constexpr PinSpec kPins[] = {
+    relayOutPin(kPinFloat, offsetof(Storage, relayOut)),
+    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
+    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+};
+
+class Float2GuiFloatDsp final : public SingleInputRelayDsp {
+public:
+    Float2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
+        : SingleInputRelayDsp(callback, hostData, kPins, kPinFloat, {.floatValue = 0.0f}) {}
+};
+
+class Float2GuiFloatGui final : public PlainRelayGui {
+public:
+    Float2GuiFloatGui(HostCallback callback, void* hostData) noexcept
+        : PlainRelayGui(callback, hostData, {ValueType::Float, 3, nullptr, false, true}) {}
+};
+
+}  // namespace
+
+const ModuleRegistration thisModule{
+    "VEK Float2GuiFloat",
+    "VEK Float To GuiFloat - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming floats to gui pins.",
+    PropertiesRule::Plain,
+    makeDspPart<Float2GuiFloatDsp>,
+    makeGuiPart<Float2GuiFloatGui>,
+};
+
+}  // namespace dsp2gui

@@ -1,0 +1,42 @@
+// VEK Int2GuiInt: Transmits incoming integers to gui pins.
+#include <cstddef>
+
+#include "framework/pin_table.h"
+#include "framework/registration.h"
+#include "framework/relay.h"
+
+namespace dsp2gui {
+namespace {
+
+using Storage = SingleInputRelayDsp::Storage;
+
+constexpr PinSpec kPins[] = {
+    relayOutPin(kPinInt, offsetof(Storage, relayOut)),
+    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
+    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+};
+
+class Int2GuiIntDsp final : public SingleInputRelayDsp {
+public:
+    Int2GuiIntDsp(HostCallback callback, void* hostData) noexcept
+        : SingleInputRelayDsp(callback, hostData, kPins, kPinInt, {.intValue = 0}) {}
+};
+
+class Int2GuiIntGui final : public PlainRelayGui {
+public:
+    Int2GuiIntGui(HostCallback callback, void* hostData) noexcept
+        : PlainRelayGui(callback, hostData, {ValueType::Int, 3, nullptr, false, true}) {}
+};
+
+}  // namespace
+
+const ModuleRegistration thisModule{
+    "VEK Int2GuiInt",
+    "VEK Int To GuiInt - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming integers to gui pins.",
+    PropertiesRule::Plain,
+    makeDspPart<Int2GuiIntDsp>,
+    makeGuiPart<Int2GuiIntGui>,
+};
+
+}  // namespace dsp2gui

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs every test of every target and ends with a one-line summary.
+set -u
+cd "$(dirname "$0")/.."
+summary=""
+failed=0
+for preset in linux-x64 linux-x86 win32 win64; do
+    echo "==== $preset"
+    log=build/$preset/ctest.log
+    jobs=2
+    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+    total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
+    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+    if [ -z "$line" ]; then
+        summary="$summary $preset: no result;"
+        failed=1
+    else
+        summary="$summary $preset: $((total - bad))/$total passed;"
+        [ "$bad" -eq 0 ] || failed=1
+    fi
+done
+if [ $failed -eq 0 ]; then
+    echo "make test: all passed --$summary"
+else
+    echo "make test: FAILED --$summary"
+fi
+exit $failed

@@ -1,0 +1,382 @@
+// The "Rounding Mode" offsets and roundToInt: the documented results, the
+// invalid cases, and a differential check against an exact big-integer model
+// of "subtract in double precision, then round half to even".
+#include "convert/rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace dsp2gui {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+float floatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// ------------------------------------------------------------ exact model
+//
+// The difference value - offset is formed exactly as a big integer in units
+// of 2^-scale (scale is large enough that both operands are whole numbers),
+// rounded to 53 significant bits (nearest, ties to even), then rounded to a
+// whole number (nearest, ties to even) and range-checked.
+
+using Limbs = std::vector<std::uint32_t>;  // little-endian magnitude
+
+void trim(Limbs& a) {
+    while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+Limbs fromShifted(std::uint64_t value, int shift) {
+    Limbs a(static_cast<std::size_t>(shift / 32) + 3, 0);
+    const int bit = shift % 32;
+    // value << bit spans at most three limbs.
+    std::uint64_t low = value << bit;
+    std::uint32_t top = bit == 0 ? 0 : static_cast<std::uint32_t>(value >> (64 - bit));
+    a[static_cast<std::size_t>(shift / 32)] = static_cast<std::uint32_t>(low);
+    a[static_cast<std::size_t>(shift / 32) + 1] = static_cast<std::uint32_t>(low >> 32);
+    a[static_cast<std::size_t>(shift / 32) + 2] = top;
+    trim(a);
+    return a;
+}
+
+int compare(const Limbs& a, const Limbs& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+Limbs add(const Limbs& a, const Limbs& b) {
+    Limbs r(std::max(a.size(), b.size()) + 1, 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        std::uint64_t s = carry;
+        if (i < a.size()) s += a[i];
+        if (i < b.size()) s += b[i];
+        r[i] = static_cast<std::uint32_t>(s);
+        carry = s >> 32;
+    }
+    trim(r);
+    return r;
+}
+
+Limbs subtract(const Limbs& a, const Limbs& b) {  // a >= b
+    Limbs r(a.size(), 0);
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::int64_t s = static_cast<std::int64_t>(a[i]) - borrow - (i < b.size() ? b[i] : 0);
+        borrow = s < 0 ? 1 : 0;
+        r[i] = static_cast<std::uint32_t>(s + (borrow << 32));
+    }
+    trim(r);
+    return r;
+}
+
+int bitLength(const Limbs& a) {
+    if (a.empty()) return 0;
+    return static_cast<int>((a.size() - 1) * 32) + 32 - std::countl_zero(a.back());
+}
+
+bool testBit(const Limbs& a, int i) {
+    const std::size_t limb = static_cast<std::size_t>(i / 32);
+    return limb < a.size() && ((a[limb] >> (i % 32)) & 1u) != 0;
+}
+
+bool anyBitBelow(const Limbs& a, int i) {
+    for (int k = 0; k < i; ++k)
+        if (testBit(a, k)) return true;
+    return false;
+}
+
+Limbs shiftRight(const Limbs& a, int n) {
+    Limbs r;
+    for (int i = n; i < bitLength(a); ++i) {
+        const int k = i - n;
+        if (static_cast<std::size_t>(k / 32) >= r.size()) r.push_back(0);
+        if (testBit(a, i)) r[static_cast<std::size_t>(k / 32)] |= 1u << (k % 32);
+    }
+    trim(r);
+    return r;
+}
+
+Limbs shiftLeft(const Limbs& a, int n) {
+    Limbs r(static_cast<std::size_t>((bitLength(a) + n) / 32) + 1, 0);
+    for (int i = 0; i < bitLength(a); ++i)
+        if (testBit(a, i)) r[static_cast<std::size_t>((i + n) / 32)] |= 1u << ((i + n) % 32);
+    trim(r);
+    return r;
+}
+
+// Rounds a / 2^n to a whole number, nearest, ties to even.
+Limbs roundHalfEvenShift(const Limbs& a, int n) {
+    if (n == 0) return a;
+    Limbs q = shiftRight(a, n);
+    const bool halfBit = testBit(a, n - 1);
+    const bool below = anyBitBelow(a, n - 1);
+    if (halfBit && (below || testBit(q, 0))) q = add(q, Limbs{1});
+    return q;
+}
+
+struct Exact {
+    bool negative;
+    std::uint64_t mantissa;
+    int exponent;  // value = mantissa * 2^exponent
+};
+
+Exact exactFloat(float f) {
+    const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+    const int field = static_cast<int>((b >> 23) & 0xFF);
+    const std::uint64_t frac = b & 0x7FFFFF;
+    return {(b >> 31) != 0, field == 0 ? frac : frac | 0x800000, field == 0 ? -149 : field - 150};
+}
+
+Exact exactDouble(double d) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(d);
+    const int field = static_cast<int>((b >> 52) & 0x7FF);
+    const std::uint64_t frac = b & 0xFFFFFFFFFFFFFull;
+    return {(b >> 63) != 0, field == 0 ? frac : frac | (1ull << 52), field == 0 ? -1074 : field - 1075};
+}
+
+std::int32_t modelRoundToInt(float value, double offset) {
+    if (std::isnan(value) || std::isinf(value) || std::isnan(offset) || std::isinf(offset)) return kMin;
+    const Exact v = exactFloat(value);
+    const Exact o = exactDouble(offset);
+    const int scale = std::max({0, -v.exponent, -o.exponent});
+    const Limbs a = fromShifted(v.mantissa, v.exponent + scale);
+    const Limbs b = fromShifted(o.mantissa, o.exponent + scale);
+    // x = (+-a) - (+-b)
+    Limbs magnitude;
+    bool negative;
+    if (v.negative != o.negative) {
+        magnitude = add(a, b);
+        negative = v.negative;
+    } else if (compare(a, b) >= 0) {
+        magnitude = subtract(a, b);
+        negative = v.negative;
+    } else {
+        magnitude = subtract(b, a);
+        negative = !v.negative;
+    }
+    // Nearest double.
+    const int length = bitLength(magnitude);
+    if (length > 53) magnitude = shiftLeft(roundHalfEvenShift(magnitude, length - 53), length - 53);
+    // Nearest whole number.
+    const Limbs whole = roundHalfEvenShift(magnitude, scale);
+    if (bitLength(whole) > 32) return kMin;
+    const std::uint64_t w = whole.empty() ? 0 : whole[0];
+    if (negative) return w > 0x80000000ull ? kMin : static_cast<std::int32_t>(-static_cast<std::int64_t>(w));
+    return w > 0x7FFFFFFFull ? kMin : static_cast<std::int32_t>(w);
+}
+
+// ------------------------------------------------------------ offsets
+
+TEST(RoundingOffsetTest, OffsetsAreTheExactDoublesOfTheModes) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingOffset(0)), 0x3FDFFFFFA0000000ull);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingOffset(1)), 0xBE78000000000000ull);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingOffset(2)), 0xBFDFFFFFE0000000ull);
+    EXPECT_EQ(roundingOffset(RoundingMode::RoundOff), roundingOffset(1));
+    EXPECT_EQ(roundingOffset(RoundingMode::RoundUp), roundingOffset(2));
+    EXPECT_EQ(roundingOffset(RoundingMode::Truncate), roundingOffset(0));
+}
+
+TEST(RoundingOffsetTest, ModeValuesOtherThanOneAndTwoMeanTruncate) {
+    for (std::int32_t mode : {3, 7, -1, -2, 100, kMin, std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingOffset(mode)), 0x3FDFFFFFA0000000ull) << mode;
+        for (float x : {2.7f, 2.5f, -2.5f, 0.99999994f, -0.0000001f})
+            EXPECT_EQ(roundToInt(x, roundingOffset(mode)), roundToInt(x, kTruncateOffset)) << mode << " " << x;
+    }
+}
+
+// ------------------------------------------------------------ documented results
+
+TEST(RoundToIntTest, DocumentedResultsForAllThreeModes) {
+    struct Case {
+        float input;
+        std::int32_t truncate, roundOff, roundUp;
+    };
+    const Case cases[] = {
+        {2.7f, 2, 3, 3},
+        {2.5f, 2, 3, 3},
+        {2.0f, 2, 2, 2},
+        {1.5f, 1, 2, 2},
+        {0.5f, 0, 1, 1},
+        {0.0f, 0, 0, 0},
+        {-0.0f, 0, 0, 0},
+        {-0.5f, -1, 0, 0},
+        {-1.5f, -2, -1, -1},
+        {-2.5f, -3, -2, -2},
+        {-2.7f, -3, -3, -2},
+        {0.99999994f, 1, 1, 1},
+        {0.49999991059303284f, 0, 0, 1},  // 16777213 / 2^25: Round Off lands exactly on 0.5
+        {0.49999994f, 0, 1, 1},
+        {0.49999997f, 0, 1, 1},
+        {-0.50000006f, -1, 0, 0},
+        {0x1p-25f, 0, 0, 0},
+        {0.00000006f, 0, 0, 1},
+        {-0.00000005f, 0, 0, 0},
+        {-0.0000001f, -1, 0, 0},
+        {-0x3p-25f, 0, 0, 0},  // exactly 3/2^25 below 0: Truncate lands on -0.5 and goes to 0
+        {16777216.0f, 16777216, 16777216, 16777216},
+        {8388609.0f, 8388609, 8388609, 8388609},
+        {2147483520.0f, 2147483520, 2147483520, 2147483520},  // largest float below 2^31
+        {-2147483648.0f, kMin, kMin, kMin},                   // in range
+        {2147483648.0f, kMin, kMin, kMin},
+        {3000000000.0f, kMin, kMin, kMin},
+        {-3000000000.0f, kMin, kMin, kMin},
+        {3.4e38f, kMin, kMin, kMin},
+        {0x1p-149f, 0, 0, 0},  // every float in (0, 2^-25] stays 0 in Round Up
+        {-0x1p-149f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(roundToInt(c.input, roundingOffset(0)), c.truncate) << "Truncate " << c.input;
+        EXPECT_EQ(roundToInt(c.input, roundingOffset(1)), c.roundOff) << "Round Off " << c.input;
+        EXPECT_EQ(roundToInt(c.input, roundingOffset(2)), c.roundUp) << "Round Up " << c.input;
+    }
+}
+
+TEST(RoundToIntTest, NanAndInfinitiesAreInvalidInEveryMode) {
+    const float inputs[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            floatFromBits(0xFFC00000u), floatFromBits(0x7F800001u), floatFromBits(0x7FFFFFFFu),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (std::int32_t mode = -1; mode <= 3; ++mode)
+        for (float x : inputs) EXPECT_EQ(roundToInt(x, roundingOffset(mode)), kMin) << mode;
+    // Offsets that are not finite poison the difference too.
+    EXPECT_EQ(roundToInt(1.0f, std::numeric_limits<double>::quiet_NaN()), kMin);
+    EXPECT_EQ(roundToInt(1.0f, std::numeric_limits<double>::infinity()), kMin);
+    EXPECT_EQ(roundToInt(1.0f, -std::numeric_limits<double>::infinity()), kMin);
+}
+
+TEST(RoundToIntTest, ModesActAsFloorHalfUpAndCeilAwayFromTheTolerances) {
+    // Outside the tiny tolerances near 0, +-0.5 and 1, the three modes are
+    // floor, floor(x + 0.5) and ceil for every float below 2^31 in magnitude.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> mag(-2147483000.0, 2147483000.0);
+    std::uniform_real_distribution<double> small(-4.0, 4.0);
+    for (int i = 0; i < 20000; ++i) {
+        const float x = static_cast<float>(i % 2 ? mag(rng) : small(rng));
+        const double d = x;
+        const bool nearTolerance = std::fabs(d) < 1e-6 || std::fabs(std::fabs(d) - 0.5) < 1e-6 ||
+                                   std::fabs(d - 1.0) < 1e-6;
+        if (nearTolerance) continue;
+        EXPECT_EQ(roundToInt(x, kTruncateOffset), static_cast<std::int32_t>(std::floor(d))) << x;
+        EXPECT_EQ(roundToInt(x, kRoundOffOffset), static_cast<std::int32_t>(std::floor(d + 0.5))) << x;
+        EXPECT_EQ(roundToInt(x, kRoundUpOffset), static_cast<std::int32_t>(std::ceil(d))) << x;
+    }
+}
+
+// ------------------------------------------------------------ differential
+
+// Every float within `radius` steps of `center` (both directions).
+void addNeighbourhood(std::vector<float>& out, float center, int radius) {
+    float below = center;
+    float above = center;
+    out.push_back(center);
+    for (int i = 0; i < radius; ++i) {
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+        above = std::nextafter(above, std::numeric_limits<float>::infinity());
+        out.push_back(below);
+        out.push_back(above);
+    }
+}
+
+std::vector<float> differentialInputs() {
+    std::vector<float> xs;
+    // Whole numbers and halves where the modes switch, including the
+    // tolerance points k + 1 - 3/2^25 and k + 1/2^25 around small k.
+    for (int k = -40; k <= 40; ++k) {
+        addNeighbourhood(xs, static_cast<float>(k), 300);
+        addNeighbourhood(xs, static_cast<float>(k) + 0.5f, 300);
+    }
+    for (float c : {0x1p-25f, -0x1p-25f, 0x3p-25f, -0x3p-25f, 0.49999991059303284f, -0.49999991059303284f,
+                    0x1p22f, -0x1p22f, 0x1p23f, -0x1p23f, 0x1p24f, -0x1p24f, 0x1p30f, -0x1p30f, 0x1p31f,
+                    -0x1p31f, 0x1p32f, -0x1p32f, 0x1p-126f, 1e-40f})
+        addNeighbourhood(xs, c, 300);
+    // Random bit patterns cover every exponent; NaNs and infinities included.
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 100000; ++i) xs.push_back(floatFromBits(static_cast<std::uint32_t>(rng())));
+    // Random values of ordinary size.
+    std::uniform_real_distribution<float> ordinary(-1000.0f, 1000.0f);
+    for (int i = 0; i < 50000; ++i) xs.push_back(ordinary(rng));
+    return xs;
+}
+
+TEST(RoundToIntTest, MatchesExactModelForTheThreeModes) {
+    const std::vector<float> xs = differentialInputs();
+    int mismatches = 0;
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+        const double offset = roundingOffset(mode);
+        for (float x : xs) {
+            const std::int32_t expected = modelRoundToInt(x, offset);
+            const std::int32_t got = roundToInt(x, offset);
+            if (got != expected && ++mismatches <= 20)
+                ADD_FAILURE() << "mode " << mode << " bits 0x" << std::hex << std::bit_cast<std::uint32_t>(x)
+                              << std::dec << " value " << x << ": got " << got << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << 3 * xs.size() << " cases";
+}
+
+TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
+    // The rule is defined for any finite offset; exercise rounding of the
+    // double difference itself, cancellation and subnormal offsets.
+    std::mt19937_64 rng(99);
+    int mismatches = 0;
+    long cases = 0;
+    auto check = [&](float x, double offset) {
+        ++cases;
+        const std::int32_t expected = modelRoundToInt(x, offset);
+        const std::int32_t got = roundToInt(x, offset);
+        if (got != expected && ++mismatches <= 20)
+            ADD_FAILURE() << std::hexfloat << "value " << x << " offset " << offset << ": got " << got
+                          << ", expected " << expected;
+    };
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 40000; ++i) {
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        const double randomBits = std::bit_cast<double>(rng());
+        check(x, randomBits);                                      // any double, huge or tiny
+        check(static_cast<float>(unit(rng) * 4e9), unit(rng) * 4e9);  // both near the int range
+        // Offsets a few double steps away from the value: massive cancellation.
+        const double near = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(x)) +
+                                                  (rng() % 9) - 4);
+        check(x, near);
+        // Offsets with low bits below the float's precision: the double
+        // subtraction has to round, and ties to even matter.
+        const float big = static_cast<float>(unit(rng) * 2147483000.0);
+        check(big, 0.5 + std::ldexp(static_cast<double>(rng() % 64) - 32.0, -(int)(rng() % 30) - 20));
+        check(big, std::ldexp(static_cast<double>(rng() % 2048), -11));
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << cases << " cases";
+}
+
+TEST(RoundToIntTest, ResultDoesNotDependOnTheFloatingPointRoundingMode) {
+    std::vector<float> xs;
+    for (int k = -3; k <= 3; ++k) {
+        addNeighbourhood(xs, static_cast<float>(k), 40);
+        addNeighbourhood(xs, static_cast<float>(k) + 0.5f, 40);
+    }
+    for (float c : {0x1p23f, 0x1p30f, -0x1p31f}) addNeighbourhood(xs, c, 40);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t mode = 0; mode <= 2; ++mode)
+        for (float x : xs) expected.push_back(modelRoundToInt(x, roundingOffset(mode)));
+
+    for (int fpMode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+        ASSERT_EQ(std::fesetround(fpMode), 0);
+        std::vector<std::int32_t> got;
+        for (std::int32_t mode = 0; mode <= 2; ++mode)
+            for (float x : xs) got.push_back(roundToInt(x, roundingOffset(mode)));
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(got, expected) << "floating-point rounding mode " << fpMode;
+    }
+}
+
+}  // namespace
+}  // namespace dsp2gui
