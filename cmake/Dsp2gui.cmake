@@ -21,7 +21,11 @@ endfunction()
 # A module deliverable: modules/<name>/*.cpp plus the entry points, built as
 # <name>.sem exporting only getModuleProperties and makeModule.
 function(dsp2gui_add_module name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/modules/${name}/*.cpp)
+  set(source_dir ${CMAKE_SOURCE_DIR}/modules/${name})
+  if(ARGC GREATER 1)
+    set(source_dir ${ARGV1})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${source_dir}/*.cpp)
   add_library(${name} MODULE ${sources} ${CMAKE_SOURCE_DIR}/framework/entry_points.cpp)
   dsp2gui_module_code(${name})
   target_link_libraries(${name} PRIVATE dsp2gui_convert dsp2gui_framework)

@@ -223,6 +223,7 @@ intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void
         case kDspHostGetSampleClock:
             return static_cast<int32_t>(clock_);
         case kDspHostGetPinBuffer: {
+            if (options_.withoutVoltsBuffers) return 0;
             PinInfo* pin = dspPin(index);
             if (!pin || pin->datatype != kPinVolts) return 0;
             auto& buffer = buffers_[pin->tablePin];
@@ -230,7 +231,7 @@ intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void
             return reinterpret_cast<intptr_t>(buffer.data());
         }
         case kDspHostGetBufferStartClock:
-            return static_cast<int32_t>(blockStart_);
+            return static_cast<int32_t>(blockStart_) + options_.bufferStartSkew;
         case kDspHostSleep:
             asleep_ = true;
             return 0;
@@ -257,6 +258,8 @@ intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void
 }
 
 intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
+    // A module must have copied the last text it was given by now.
+    if (options_.reuseTextAnswers) std::fill(textAnswer_.begin(), textAnswer_.end(), '#');
     if (index < 0 || static_cast<size_t>(index) >= values_.size()) {
         finding("GUI host request " + std::to_string(request) + " for unknown pin " + std::to_string(index));
         return 0;
@@ -271,6 +274,7 @@ intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void
             guiWrote(index);
             return 0;
         case kGuiHostGetPinText:
+            if (options_.nullTextAnswers) return 0;
             textAnswer_ = pinValue.text;
             return reinterpret_cast<intptr_t>(textAnswer_.c_str());
         case kGuiHostGetPinValue:

@@ -87,6 +87,16 @@ public:
         int32_t blockSize = 1024;
         // Deliver queued GUI notices after every host action.
         bool autoPumpGui = true;
+
+        // Host behaviours a module must survive, for the tests:
+        // GetBufferStartClock answers this much more than the truth.
+        int32_t bufferStartSkew = 0;
+        // GetPinBuffer answers null.
+        bool withoutVoltsBuffers = false;
+        // GetPinText answers null.
+        bool nullTextAnswers = false;
+        // The text GetPinText answered is overwritten at the part's next request.
+        bool reuseTextAnswers = false;
     };
 
     Instance(const ModuleLibrary& library, Options options);

@@ -10,7 +10,8 @@ const plughost::ModuleLibrary& library(const std::string& deliverable) {
     auto& slot = loaded[deliverable];
     if (!slot) {
         std::string error;
-        slot = plughost::ModuleLibrary::load(plughost::modulePath(DSP2GUI_MODULE_DIR, deliverable), error);
+        const char* directory = deliverable == "framework_probe" ? DSP2GUI_TEST_MODULE_DIR : DSP2GUI_MODULE_DIR;
+        slot = plughost::ModuleLibrary::load(plughost::modulePath(directory, deliverable), error);
         if (!slot) {
             ADD_FAILURE() << error;
             std::abort();
@@ -49,6 +50,23 @@ uint32_t bitsOf(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+}  // namespace conformance
+
+namespace conformance {
+
+std::vector<std::string> allDeliverables() {
+    std::vector<std::string> names;
+    std::string list = DSP2GUI_ALL_MODULES;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        names.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return names;
 }
 
 }  // namespace conformance

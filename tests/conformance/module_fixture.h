@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/instance.h"
 #include "host/module_library.h"
@@ -38,5 +39,12 @@ std::string echoName(plughost::EchoMode echo);
 
 // Bits of a float, for exact comparisons (-0.0, NaN).
 uint32_t bitsOf(float value);
+
+}  // namespace conformance
+
+namespace conformance {
+
+// Every shipped deliverable of this build.
+std::vector<std::string> allDeliverables();
 
 }  // namespace conformance

@@ -354,6 +354,26 @@ TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
         check(big, 0.5 + std::ldexp(static_cast<double>(rng() % 64) - 32.0, -(int)(rng() % 30) - 20));
         check(big, std::ldexp(static_cast<double>(rng() % 2048), -11));
     }
+    // Differences a hair beside a tie between two doubles next to k +- 0.5:
+    // only bits of the offset far below the result's precision tell which
+    // double is nearest, and that decides between two whole numbers.
+    for (int magnitude = 1; magnitude <= 30; ++magnitude) {
+        const double halfStep = std::ldexp(1.0, magnitude - 53);  // half a double step at 2^magnitude
+        for (int i = 0; i < 100; ++i) {
+            const double whole = std::ldexp(1.0, magnitude) + static_cast<double>(rng() % (1u << (magnitude - 1)));
+            const float x = static_cast<float>(whole);
+            const double tiny = std::ldexp(static_cast<double>(rng() % 7) - 3.0, -53 - static_cast<int>(rng() % 3));
+            for (double half : {0.5 - halfStep, 0.5 + halfStep}) {
+                check(x, half + tiny);
+                check(x, -half + tiny);
+            }
+        }
+    }
+    // 2^23 + 0.5 + 2^-30 lies halfway between two doubles; 2^-53 more must
+    // round up to the upper one (which then rounds to 2^23 + 1), the exact
+    // tie goes to the even double 2^23 + 0.5 (which rounds to 2^23).
+    EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30 + 0x1p-53)), 8388609);
+    EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30)), 8388608);
     EXPECT_EQ(mismatches, 0) << "of " << cases << " cases";
 }
 

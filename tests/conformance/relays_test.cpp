@@ -1,0 +1,471 @@
+// The seven plain relays: four that pass a value through unchanged and three
+// that change its type on the way (Int2GuiFloat, Int2GuiText, Text2GuiFloat).
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "tests/conformance/module_fixture.h"
+
+namespace {
+
+using conformance::bitsOf;
+using plughost::EchoMode;
+using plughost::Instance;
+using plughost::TraceEntry;
+using Kind = TraceEntry::Kind;
+
+enum class Type { Bool, Int, Float, Text };
+
+struct RelayModule {
+    const char* deliverable;
+    const char* identifier;
+    const char* title;
+    const char* description;
+    Type input;
+    const char* inputName;
+    Type relay;  // relay pins and GUI output
+    const char* outputName;
+    const char* zeroText;  // the zero value of a Text output
+    bool keepsBusy;
+};
+
+constexpr RelayModule kRelays[] = {
+    {"bool2guibool", "VEK Bool2GuiBool", "VEK Bool To GuiBool - v1.0.2", "Transmits incoming booleans to gui pins.",
+     Type::Bool, "Bool", Type::Bool, "Bool", nullptr, true},
+    {"int2guiint", "VEK Int2GuiInt", "VEK Int To GuiInt - v1.0.2", "Transmits incoming integers to gui pins.",
+     Type::Int, "Int", Type::Int, "Int", nullptr, true},
+    {"float2guifloat", "VEK Float2GuiFloat", "VEK Float To GuiFloat - v1.0.2",
+     "Transmits incoming floats to gui pins.", Type::Float, "Float", Type::Float, "Float", nullptr, true},
+    {"text2guitext", "VEK Text2GuiText", "VEK Text To GuiText - v1.0.1", "Transmits incoming text to gui pins.",
+     Type::Text, "Text", Type::Text, "Text", "", true},
+    {"int2guifloat", "VEK Int2GuiFloat", "VEK Int To GuiFloat - v1.0.2",
+     "Converts incoming integers to float values.", Type::Int, "Int", Type::Float, "Float", nullptr, true},
+    {"int2guitext", "VEK Int2GuiText", "VEK Int To GuiText - v1.0.2", "Converts incoming integers to a text string.",
+     Type::Int, "Int", Type::Text, "Text", "0", true},
+    {"text2guifloat", "VEK Text2GuiFloat", "VEK Text To GuiFloat - v1.0.2",
+     "Converts incoming text to a float value.", Type::Text, "Text", Type::Float, "Float", nullptr, false},
+};
+
+void PrintTo(const RelayModule& module, std::ostream* out) { *out << module.deliverable; }
+
+int32_t datatypeOf(Type type) {
+    switch (type) {
+        case Type::Bool:
+            return kPinBool;
+        case Type::Int:
+            return kPinInt;
+        case Type::Float:
+            return kPinFloat;
+        case Type::Text:
+            return kPinText;
+    }
+    return -1;
+}
+
+// An input value of any type; `text` null means a null text pointer.
+struct Value {
+    int32_t integer = 0;
+    float real = 0.0f;
+    const char* text = nullptr;
+};
+
+void setInput(Instance& instance, Type type, const Value& value) {
+    switch (type) {
+        case Type::Bool:
+            instance.setInputBool(2, static_cast<uint8_t>(value.integer));
+            break;
+        case Type::Int:
+            instance.setInputInt(2, value.integer);
+            break;
+        case Type::Float:
+            instance.setInputFloat(2, value.real);
+            break;
+        case Type::Text:
+            instance.setInputText(2, value.text);
+            break;
+    }
+}
+
+// The pin's value as text, bit-exact for floats, for comparisons and messages.
+std::string shown(const Instance& instance, Type type, int32_t pin) {
+    switch (type) {
+        case Type::Bool:
+        case Type::Int:
+            return std::to_string(instance.intValue(pin));
+        case Type::Float:
+            return "float bits " + std::to_string(bitsOf(instance.floatValue(pin)));
+        case Type::Text:
+            return "'" + instance.textValue(pin) + "'";
+    }
+    return {};
+}
+
+std::string zeroShown(const RelayModule& module) {
+    switch (module.relay) {
+        case Type::Bool:
+        case Type::Int:
+            return "0";
+        case Type::Float:
+            return "float bits 0";
+        case Type::Text:
+            return std::string("'") + module.zeroText + "'";
+    }
+    return {};
+}
+
+class EachRelay : public testing::TestWithParam<RelayModule> {};
+
+TEST_P(EachRelay, Registration) {
+    const RelayModule& module = GetParam();
+    ModuleProperties properties{};
+    ASSERT_EQ(conformance::library(module.deliverable).getModuleProperties(0, &properties), 1);
+    EXPECT_STREQ(properties.identifier, module.identifier);
+    // Title, credit line, empty line, description.
+    const std::string about = properties.about;
+    const size_t firstBreak = about.find('\n');
+    ASSERT_NE(firstBreak, std::string::npos);
+    EXPECT_EQ(about.substr(0, firstBreak), module.title);
+    const size_t gap = about.find("\n\n", firstBreak + 1);
+    ASSERT_NE(gap, std::string::npos);
+    EXPECT_GT(gap, firstBreak + 1) << "a credit line";
+    EXPECT_EQ(about.find('\n', firstBreak + 1), gap) << "the credit is one line";
+    EXPECT_EQ(about.substr(gap + 2), module.description);
+}
+
+TEST_P(EachRelay, PinTable) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::makeInstance(module.deliverable);
+    struct Expected {
+        const char* name;
+        int32_t direction;
+        Type type;
+        int32_t flags;
+        int32_t dspNumber;
+    };
+    const Expected expected[] = {
+        {"DSP 2 GUI - Out", kPinOut, module.relay, 0x30100, 0},
+        {"DSP 2 GUI - In", kPinIn, module.relay, 0x30500, -1},
+        {module.inputName, kPinIn, module.input, 0x20000, 1},
+        {module.outputName, kPinOut, module.relay, 0x20400, -1},
+    };
+    ASSERT_EQ(instance->pins().size(), 4u);
+    for (int32_t i = 0; i < 4; ++i) {
+        const auto& pin = instance->pin(i);
+        EXPECT_EQ(pin.name, expected[i].name) << "pin " << i;
+        EXPECT_EQ(pin.direction, expected[i].direction) << "pin " << i;
+        EXPECT_EQ(pin.datatype, datatypeOf(expected[i].type)) << "pin " << i;
+        EXPECT_EQ(pin.flags, expected[i].flags) << "pin " << i;
+        EXPECT_EQ(pin.dspNumber, expected[i].dspNumber) << "pin " << i;
+        EXPECT_FALSE(pin.hasDefault) << "pin " << i;
+        EXPECT_FALSE(pin.hasEnumList) << "pin " << i;
+        EXPECT_NE(pin.variable, nullptr) << "every pin reports an address inside the DSP object";
+    }
+}
+
+TEST_P(EachRelay, InitialRelayValueIsNotSent) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::openInstance(module.deliverable);
+    switch (module.relay) {
+        case Type::Bool:
+            EXPECT_EQ(instance->dspStorageInt(0), 116) << "the marker byte, neither FALSE nor TRUE";
+            break;
+        case Type::Int:
+        case Type::Float:
+            EXPECT_EQ(instance->dspStorageInt(0), 0);
+            break;
+        case Type::Text:
+            ASSERT_NE(instance->dspStorageText(0), nullptr);
+            EXPECT_STREQ(instance->dspStorageText(0), module.zeroText);
+            break;
+    }
+    EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSetPinStatus), 0u);
+    EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 0u);
+}
+
+TEST_P(EachRelay, EveryInputChangeIsNoticedOnceEvenWhenEqual) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::openInstance(module.deliverable);
+    instance->clearTrace();
+    instance->clearGuiWrites();
+    const Value value{1, 1.0f, "1"};
+    setInput(*instance, module.input, value);
+    setInput(*instance, module.input, value);
+    const size_t statusNotices = instance->count(Kind::DspHostRequest, kDspHostSetPinStatus);
+    const size_t textNotices = instance->count(Kind::DspHostRequest, kDspHostSendText);
+    if (module.relay == Type::Text) {
+        EXPECT_EQ(textNotices, 2u);
+        EXPECT_EQ(statusNotices, 0u) << "a text relay never uses SetPinStatus";
+    } else {
+        EXPECT_EQ(statusNotices, 2u);
+        EXPECT_EQ(textNotices, 0u);
+    }
+    for (const auto& entry : instance->trace()) {
+        if (entry.kind == Kind::DspHostRequest && entry.request == kDspHostSetPinStatus) {
+            EXPECT_EQ(entry.index, 0);
+            EXPECT_EQ(entry.value, kPinChanged);
+            EXPECT_EQ(entry.pointer, instance->clock()) << "the current sample clock";
+        }
+    }
+    size_t outputWrites = 0;
+    for (const auto& write : instance->guiWrites()) outputWrites += write.tablePin == 3;
+    EXPECT_EQ(outputWrites, 2u);
+}
+
+TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
+    const RelayModule& module = GetParam();
+    for (EchoMode echo : conformance::kAllEchoModes) {
+        auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
+        instance->presetInt(1, 5);
+        instance->presetInt(3, 5);
+        instance->presetFloat(1, 5.0f);
+        instance->presetFloat(3, 5.0f);
+        instance->presetText(1, "five");
+        instance->presetText(3, "five");
+        instance->openDsp();
+        instance->openGui(0);
+        EXPECT_EQ(shown(*instance, module.relay, 3), zeroShown(module)) << conformance::echoName(echo);
+        EXPECT_EQ(shown(*instance, module.relay, 1), zeroShown(module)) << conformance::echoName(echo);
+        std::vector<int32_t> written;
+        for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
+        // The zeros go to the output, then to the relay input. Reported
+        // while they are made, the notices are ignored under the busy guard;
+        // Text2GuiFloat keeps none, so its relay-input notice copies the zero
+        // to the output once more. Reported afterwards, the relay input's
+        // notice does that in every module.
+        std::vector<int32_t> expected{3, 1};
+        if (echo == EchoMode::AfterWrite || (echo == EchoMode::DuringWrite && !module.keepsBusy))
+            expected.push_back(3);
+        EXPECT_EQ(written, expected) << conformance::echoName(echo);
+    }
+}
+
+TEST_P(EachRelay, OpenWithTrueKeepsTheHostsValues) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::makeInstance(module.deliverable);
+    instance->presetInt(3, 5);
+    instance->presetText(3, "five");
+    instance->presetFloat(3, 5.0f);
+    instance->open(1);
+    EXPECT_TRUE(instance->guiWrites().empty());
+}
+
+TEST_P(EachRelay, ConnectionChangeResetsOnTheNextOutputNotice) {
+    const RelayModule& module = GetParam();
+    for (EchoMode echo : conformance::kAllEchoModes) {
+        for (bool disconnect : {false, true}) {
+            auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
+            setInput(*instance, module.input, Value{1, 3.0f, "3"});
+            const std::string relayed = shown(*instance, module.relay, 3);
+            ASSERT_NE(relayed, zeroShown(module));
+            if (disconnect)
+                instance->disconnect(2);
+            else
+                instance->connect(3);
+            EXPECT_EQ(shown(*instance, module.relay, 3), relayed) << "nothing happens until a notice";
+            instance->clearGuiWrites();
+            instance->pinChanged(3);
+            ASSERT_GE(instance->guiWrites().size(), 2u) << conformance::echoName(echo);
+            EXPECT_EQ(instance->guiWrites()[0].tablePin, 3);
+            EXPECT_EQ(instance->guiWrites()[1].tablePin, 1);
+            EXPECT_EQ(shown(*instance, module.relay, 3), zeroShown(module)) << conformance::echoName(echo);
+            EXPECT_EQ(shown(*instance, module.relay, 1), zeroShown(module)) << conformance::echoName(echo);
+            EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+            // The reset is done: a second notice for the output changes nothing.
+            instance->clearGuiWrites();
+            instance->pinChanged(3);
+            EXPECT_TRUE(instance->guiWrites().empty()) << conformance::echoName(echo);
+        }
+    }
+}
+
+TEST_P(EachRelay, RelayValueCancelsAPendingReset) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
+    instance->connect(2);
+    setInput(*instance, module.input, Value{1, 3.0f, "3"});
+    const std::string relayed = shown(*instance, module.relay, 3);
+    instance->clearGuiWrites();
+    instance->pinChanged(3);
+    EXPECT_TRUE(instance->guiWrites().empty());
+    EXPECT_EQ(shown(*instance, module.relay, 3), relayed);
+}
+
+TEST_P(EachRelay, ReadsTheRelayInputOnNoticesForOtherPins) {
+    const RelayModule& module = GetParam();
+    auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
+    instance->clearGuiWrites();
+    for (int32_t pin : {0, 2, 3, 7}) {
+        instance->clearTrace();
+        instance->pinChanged(pin);
+        const size_t reads = instance->count(Kind::GuiHostRequest, kGuiHostGetPinValue) +
+                             instance->count(Kind::GuiHostRequest, kGuiHostGetPinText);
+        // Bool2GuiBool reads it only for a relay notice.
+        EXPECT_EQ(reads, module.relay == Type::Bool ? 0u : 1u) << "notice for pin " << pin;
+        EXPECT_TRUE(instance->guiWrites().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, EachRelay, testing::ValuesIn(kRelays),
+                         [](const testing::TestParamInfo<RelayModule>& info) { return info.param.deliverable; });
+
+// ---------------------------------------------------------------- values
+
+struct ValueCase {
+    const char* deliverable;
+    Value input;
+    Value relayed;  // expected on pin 3 (and pin 1, except Bool2GuiBool's raw byte)
+};
+
+TEST(RelayValues, IntegersAndBooleans) {
+    const float inf = std::numeric_limits<float>::infinity();
+    (void)inf;
+    const ValueCase cases[] = {
+        {"bool2guibool", {0}, {0}},
+        {"bool2guibool", {1}, {1}},
+        {"bool2guibool", {2}, {1}},
+        {"bool2guibool", {255}, {1}},
+        {"int2guiint", {INT_MIN}, {INT_MIN}},
+        {"int2guiint", {INT_MAX}, {INT_MAX}},
+        {"int2guiint", {-5}, {-5}},
+    };
+    for (const ValueCase& c : cases) {
+        auto instance = conformance::openInstance(c.deliverable);
+        instance->setInputInt(2, c.input.integer);
+        if (std::string(c.deliverable) == "bool2guibool") {
+            instance = conformance::openInstance(c.deliverable);
+            instance->setInputBool(2, static_cast<uint8_t>(c.input.integer));
+            EXPECT_EQ(instance->intValue(1), c.input.integer) << "the byte is relayed unchanged";
+        }
+        EXPECT_EQ(instance->intValue(3), c.relayed.integer) << c.deliverable << " " << c.input.integer;
+    }
+}
+
+TEST(RelayValues, BooleanOutputIsWrittenAsExactlyOneOrZero) {
+    auto instance = conformance::openInstance("bool2guibool");
+    instance->clearTrace();
+    instance->setInputBool(2, 2);
+    bool sawWrite = false;
+    for (const auto& entry : instance->trace())
+        if (entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostSetPinValue) {
+            EXPECT_EQ(entry.value, 1);
+            EXPECT_EQ(entry.number, 0.0f);
+            sawWrite = true;
+        }
+    EXPECT_TRUE(sawWrite);
+}
+
+TEST(RelayValues, FloatsBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, inf, -inf, 1.5f, -3.25e-40f, 3.4028235e38f};
+    for (float value : values) {
+        auto instance = conformance::openInstance("float2guifloat");
+        instance->clearTrace();
+        instance->setInputFloat(2, value);
+        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(value)) << value;
+        EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(value)) << value;
+        for (const auto& entry : instance->trace())
+            if (entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostSetPinValue) {
+                EXPECT_EQ(entry.value, 0) << "a float write carries its value in the number";
+                EXPECT_EQ(bitsOf(entry.number), bitsOf(value));
+            }
+    }
+    // NaN payloads pass unchanged as well.
+    auto instance = conformance::openInstance("float2guifloat");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    instance->setInputFloat(2, -nan);
+    EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(-nan));
+}
+
+TEST(RelayValues, IntegersToFloats) {
+    struct Case {
+        int32_t input;
+        float expected;
+    };
+    for (const Case& c : {Case{16777217, 16777216.0f}, Case{16777219, 16777220.0f}, Case{-5, -5.0f},
+                          Case{INT_MIN, -2147483648.0f}, Case{INT_MAX, 2147483648.0f}, Case{0, 0.0f}}) {
+        auto instance = conformance::openInstance("int2guifloat");
+        instance->setInputInt(2, c.input);
+        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(c.expected)) << c.input;
+    }
+}
+
+TEST(RelayValues, IntegersToText) {
+    struct Case {
+        int32_t input;
+        const char* expected;
+    };
+    for (const Case& c : {Case{INT_MIN, "-2147483648"}, Case{INT_MAX, "2147483647"}, Case{7, "7"}, Case{0, "0"},
+                          Case{-1, "-1"}, Case{1000, "1000"}}) {
+        auto instance = conformance::openInstance("int2guitext");
+        instance->clearTrace();
+        instance->setInputInt(2, c.input);
+        EXPECT_EQ(instance->textValue(3), c.expected);
+        ASSERT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 1u);
+        for (const auto& entry : instance->trace())
+            if (entry.kind == Kind::DspHostRequest && entry.request == kDspHostSendText) {
+                EXPECT_EQ(entry.index, 0);
+                EXPECT_EQ(entry.text, c.expected);
+            }
+        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the relay output names the same text";
+    }
+}
+
+TEST(RelayValues, TextToFloat) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* text;
+        float expected;
+    };
+    const Case cases[] = {
+        {"  12.5abc", 12.5f}, {".5", 0.5f},      {"5.", 5.0f},       {"1e", 1.0f},         {"1e+", 1.0f},
+        {"1d3", 1000.0f},     {"1D-2", 0.01f},   {"0x1A", 0.0f},     {"inf", 0.0f},        {"abc", 0.0f},
+        {"", 0.0f},           {"1e39", inf},     {"-1e400", -inf},   {"1e-50", 0.0f},      {"-2.5", -2.5f},
+        {"\t\n+7", 7.0f},     {"3.4028235e38", 3.4028235e38f},       {"0.1", 0.1f},        {"1.5.5", 1.5f},
+    };
+    for (const Case& c : cases) {
+        auto instance = conformance::openInstance("text2guifloat");
+        instance->setInputText(2, c.text);
+        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(c.expected)) << "'" << c.text << "'";
+    }
+}
+
+TEST(RelayValues, MissingInputTextReadsAsEmpty) {
+    auto floats = conformance::openInstance("text2guifloat");
+    floats->setInputFloat(2, 0.0f);  // leaves a null text pointer in the storage
+    floats->setInputText(2, nullptr);
+    EXPECT_EQ(floats->floatValue(3), 0.0f);
+
+    auto texts = conformance::openInstance("text2guitext");
+    texts->setInputText(2, nullptr);
+    EXPECT_EQ(texts->textValue(3), "");
+    EXPECT_TRUE(texts->findings().empty()) << "SendText never carries a null text: " << texts->findings().front();
+}
+
+TEST(RelayValues, TextsCrossUnchanged) {
+    const std::string longText(100000, 'x');
+    for (const std::string& text : {std::string(""), std::string("hello"), std::string("caf\xE9 \x01\x7F"), longText}) {
+        auto instance = conformance::openInstance("text2guitext");
+        instance->setInputText(2, text.c_str());
+        EXPECT_EQ(instance->textValue(3), text);
+        EXPECT_EQ(instance->textValue(1), text);
+    }
+}
+
+TEST(RelayValues, TextIsCopiedBeforeTheHostReusesItsBuffer) {
+    Instance::Options options;
+    options.reuseTextAnswers = true;
+    auto instance = conformance::openInstance("text2guitext", options);
+    instance->setInputText(2, "kept");
+    EXPECT_EQ(instance->textValue(3), "kept");
+}
+
+TEST(RelayValues, NullTextAnswerReadsAsEmpty) {
+    Instance::Options options;
+    options.nullTextAnswers = true;
+    auto instance = conformance::openInstance("text2guitext", options);
+    instance->setInputText(2, "lost");
+    EXPECT_EQ(instance->textValue(3), "");
+    EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+}
+
+}  // namespace
