@@ -1,9 +1,11 @@
 // The seven plain relays: four that pass a value through unchanged and three
 // that change its type on the way (Int2GuiFloat, Int2GuiText, Text2GuiFloat).
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
+#include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 
 namespace {
@@ -466,6 +468,40 @@ TEST(RelayValues, NullTextAnswerReadsAsEmpty) {
     instance->setInputText(2, "lost");
     EXPECT_EQ(instance->textValue(3), "");
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+}
+
+}  // namespace
+
+namespace {
+
+// After Open, the DSP part of every relay allocates nothing, whatever it is
+// given: it runs on the host's audio thread.
+TEST(RelayRealTime, DspPartsNeverAllocate) {
+    if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
+    for (const RelayModule& module : kRelays) {
+        auto instance = conformance::openInstance(module.deliverable);
+        conformance::DspAllocationWatch watch(*instance);
+        for (int i = 0; i < 3; ++i) setInput(*instance, module.input, Value{i, 1.5f * i, i ? "12.5e3" : ""});
+        instance->run(3000);
+        EXPECT_EQ(watch.allocations(), 0) << module.deliverable << ", first in " << watch.firstEntry();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The watch itself sees an allocation made inside a DSP call.
+TEST(RelayRealTime, WatchCountsAllocationsInsideDspCalls) {
+    if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
+    auto instance = conformance::openInstance("int2guiint");
+    conformance::DspAllocationWatch watch(*instance);
+    instance->onDspEnter("event");
+    void* volatile block = std::malloc(24);
+    instance->onDspLeave("event");
+    std::free(block);
+    EXPECT_EQ(watch.allocations(), 1);
+    EXPECT_EQ(watch.firstEntry(), "event");
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "tests/conformance/allocation_counter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> counted{0};
+
+void noteAllocation() {
+    if (counting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc; it reports every allocation to these hooks.
+extern "C" {
+static void onMalloc(const volatile void*, size_t) { noteAllocation(); }
+static void onFree(const volatile void*) {}
+}
+static const bool hooksInstalled = (__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree), true);
+static bool countingAvailable() { return hooksInstalled; }
+#elif defined(__linux__) && defined(__GLIBC__)
+// Without a sanitizer, the test program's own malloc family stands in front
+// of glibc's, which every module library and operator new reach through it.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* malloc(size_t size) {
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size) {
+    noteAllocation();
+    return __libc_realloc(pointer, size);
+}
+}
+static bool countingAvailable() { return true; }
+#else
+static bool countingAvailable() { return false; }
+#endif
+
+namespace conformance {
+
+bool DspAllocationWatch::available() { return countingAvailable(); }
+
+DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_(instance) {
+    counted = 0;
+    instance_.onDspEnter = [](const char*) { counting = true; };
+    instance_.onDspLeave = [this](const char* entry) {
+        counting = false;
+        if (counted > 0 && firstEntry_.empty()) firstEntry_ = entry;
+    };
+}
+
+DspAllocationWatch::~DspAllocationWatch() {
+    counting = false;
+    instance_.onDspEnter = nullptr;
+    instance_.onDspLeave = nullptr;
+}
+
+long DspAllocationWatch::allocations() const { return counted; }
+
+}  // namespace conformance

@@ -1,0 +1,32 @@
+// Counting heap allocations made while the DSP part of an instance runs.
+//
+// The DSP part runs on the host's audio thread: after Open, none of its
+// entry points may allocate. Watching an instance counts every allocation
+// made inside a DSP call (events, process routines, requests) and remembers
+// which entry point made the first one.
+#pragma once
+
+#include <string>
+
+#include "host/instance.h"
+
+namespace conformance {
+
+class DspAllocationWatch {
+public:
+    // Whether this build can count allocations (Linux builds only).
+    static bool available();
+
+    explicit DspAllocationWatch(plughost::Instance& instance);
+    ~DspAllocationWatch();
+
+    long allocations() const;
+    // The entry point of the first allocation, or empty.
+    const std::string& firstEntry() const { return firstEntry_; }
+
+private:
+    plughost::Instance& instance_;
+    std::string firstEntry_;
+};
+
+}  // namespace conformance
