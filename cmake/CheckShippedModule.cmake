@@ -1,4 +1,4 @@
-# Checks one shipped module file: PE32 (i386) DLL, exports exactly
+# Checks one Windows module file: a DLL (PE32 i386 unless FORMAT says otherwise), exports exactly
 # getModuleProperties and makeModule undecorated, imports only system DLLs.
 # Usage: cmake -DOBJDUMP=<objdump> -DFILE=<module.sem> -P CheckShippedModule.cmake
 if(NOT EXISTS "${FILE}")
@@ -9,8 +9,11 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${FILE}: objdump failed")
 endif()
 
-if(NOT dump MATCHES "file format pei-i386")
-  message(FATAL_ERROR "${FILE}: not a PE32 i386 image")
+if(NOT FORMAT)
+  set(FORMAT pei-i386)
+endif()
+if(NOT dump MATCHES "file format ${FORMAT}")
+  message(FATAL_ERROR "${FILE}: not a ${FORMAT} image")
 endif()
 if(NOT dump MATCHES "Characteristics [0-9a-fA-F]+\n[^\n]*\n?[^\n]*DLL")
   string(REGEX MATCH "Characteristics[^\n]*(\n\t[^\n]*)*" characteristics "${dump}")

@@ -37,7 +37,9 @@ function(dsp2gui_add_module name)
     # imports nothing but system DLLs.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
   else()
-    target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+    target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
+                        -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
     if(NOT DSP2GUI_SANITIZE)
       target_link_options(${name} PRIVATE -Wl,--no-undefined -s)
     endif()
