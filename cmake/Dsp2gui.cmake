@@ -16,6 +16,10 @@ function(dsp2gui_module_code target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
                          -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # Nothing unwinds through module code on 32-bit Windows: no tables needed.
+    target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  endif()
 endfunction()
 
 # A module deliverable: modules/<name>/*.cpp plus the entry points, built as
