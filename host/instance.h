@@ -204,6 +204,10 @@ public:
     // such as "event", "process"); tests hook allocation counting here.
     std::function<void(const char* entry)> onDspEnter;
     std::function<void(const char* entry)> onDspLeave;
+    // Called around the host's own work answering a DSP part's request, so
+    // that what the host does (copying a text, say) is not charged to it.
+    std::function<void()> onHostAnswerBegin;
+    std::function<void()> onHostAnswerEnd;
 
 private:
     struct QueuedEvent {

@@ -13,6 +13,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
 namespace {
 
 std::atomic<bool> counting{false};
+bool countingBeforeHostAnswer = false;
 std::atomic<long> counted{0};
 
 [[maybe_unused]] void noteAllocation() {
@@ -65,12 +66,20 @@ DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_
         counting = false;
         if (counted > 0 && firstEntry_.empty()) firstEntry_ = entry;
     };
+    // The host's own answers to the DSP part are not the part's allocations.
+    instance_.onHostAnswerBegin = [] {
+        countingBeforeHostAnswer = counting;
+        counting = false;
+    };
+    instance_.onHostAnswerEnd = [] { counting = countingBeforeHostAnswer; };
 }
 
 DspAllocationWatch::~DspAllocationWatch() {
     counting = false;
     instance_.onDspEnter = nullptr;
     instance_.onDspLeave = nullptr;
+    instance_.onHostAnswerBegin = nullptr;
+    instance_.onHostAnswerEnd = nullptr;
 }
 
 long DspAllocationWatch::allocations() const { return counted; }

@@ -481,7 +481,8 @@ TEST(RelayRealTime, DspPartsNeverAllocate) {
     for (const RelayModule& module : kRelays) {
         auto instance = conformance::openInstance(module.deliverable);
         conformance::DspAllocationWatch watch(*instance);
-        for (int i = 0; i < 3; ++i) setInput(*instance, module.input, Value{i, 1.5f * i, i ? "12.5e3" : ""});
+        const std::string longText(20000, '7');
+        for (int i = 0; i < 3; ++i) setInput(*instance, module.input, Value{i, 1.5f * i, i ? longText.c_str() : ""});
         instance->run(3000);
         EXPECT_EQ(watch.allocations(), 0) << module.deliverable << ", first in " << watch.firstEntry();
     }
