@@ -15,7 +15,8 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> counted{0};
 
-void noteAllocation() {
+// Unused in builds that cannot count (Windows).
+[[maybe_unused]] void noteAllocation() {
     if (counting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
 }
 
