@@ -13,9 +13,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
 namespace {
 
 std::atomic<bool> counting{false};
-bool countingBeforeHostAnswer = false;
 std::atomic<long> counted{0};
 
+// Unused in builds that cannot count (Windows).
 [[maybe_unused]] void noteAllocation() {
     if (counting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
 }
@@ -66,20 +66,18 @@ DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_
         counting = false;
         if (counted > 0 && firstEntry_.empty()) firstEntry_ = entry;
     };
-    // The host's own answers to the DSP part are not the part's allocations.
-    instance_.onHostAnswerBegin = [] {
-        countingBeforeHostAnswer = counting;
-        counting = false;
-    };
-    instance_.onHostAnswerEnd = [] { counting = countingBeforeHostAnswer; };
+    // What the host allocates while answering the DSP part is not the DSP
+    // part's doing.
+    instance_.onDspRequestEnter = [this] { countingBeforeRequest_ = counting.exchange(false); };
+    instance_.onDspRequestLeave = [this] { counting = countingBeforeRequest_; };
 }
 
 DspAllocationWatch::~DspAllocationWatch() {
     counting = false;
     instance_.onDspEnter = nullptr;
     instance_.onDspLeave = nullptr;
-    instance_.onHostAnswerBegin = nullptr;
-    instance_.onHostAnswerEnd = nullptr;
+    instance_.onDspRequestEnter = nullptr;
+    instance_.onDspRequestLeave = nullptr;
 }
 
 long DspAllocationWatch::allocations() const { return counted; }

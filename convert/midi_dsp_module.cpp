@@ -1,0 +1,35 @@
+#include "convert/midi_dsp_module.h"
+
+namespace dsp2gui {
+
+namespace {
+
+// DSP pin 0 is the relay output in every MIDI module.
+constexpr std::int32_t kRelayOutDspPin = 0;
+
+}  // namespace
+
+void MidiDspModule::open() {
+    setProcessRoutine(&sleepRoutine);
+    DspModule::open();
+    // Nothing relayed yet: a GUI half that reads this shows cleared outputs.
+    storage_.relayOut = kMidiClearNotice;
+}
+
+// Runs on the audio path: decoding and the accept decision are a few integer
+// operations; the notice is one host request.
+void MidiDspModule::onMidiData(std::int32_t, std::int32_t packedMessage, std::int32_t) {
+    if (!midiPassesFilter(packedMessage, storage_.stripMode, storage_.channel)) return;
+    // Every accepted message is noticed, also one equal to the last: the GUI
+    // half shows each message as it comes.
+    storage_.relayOut = packedMessage;
+    notifyChanged(kRelayOutDspPin);
+}
+
+void MidiDspModule::onPinChange(Pin& pin) {
+    if (!midiPinChangeClears(pin.number(), conditions_ == Conditions::Watched)) return;
+    storage_.relayOut = kMidiClearNotice;
+    notifyChanged(kRelayOutDspPin);
+}
+
+}  // namespace dsp2gui
