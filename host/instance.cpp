@@ -131,6 +131,32 @@ void Instance::openDsp() {
         buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
         if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
     }
+    // The host holds a value for every input and parameter; the DSP part
+    // finds it in its storage from the start.
+    for (const PinInfo& pin : pins_) {
+        if (pin.dspNumber < 0 || !pin.variable || pin.direction == kPinOut) continue;
+        const PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
+        switch (pin.datatype) {
+            case kPinBool:
+                *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
+                break;
+            case kPinEnum:
+                *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
+                break;
+            case kPinInt:
+                *static_cast<int32_t*>(pin.variable) = value.intValue;
+                break;
+            case kPinFloat:
+                std::memcpy(pin.variable, &value.floatValue, 4);
+                break;
+            case kPinText:
+                inputTexts_[pin.tablePin] = value.text;
+                *static_cast<const char**>(pin.variable) = inputTexts_[pin.tablePin].c_str();
+                break;
+            default:
+                break;
+        }
+    }
     dspRequest(kDspOpen);
     dspOpen_ = true;
 }
