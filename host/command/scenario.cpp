@@ -372,7 +372,7 @@ bool LineParser::parse(std::string& error) {
         command_.kind = name == "changed" ? Kind::Changed : name == "connect" ? Kind::Connect : Kind::Disconnect;
         const std::string usage = name + " <pin>";
         if (!arguments(1, 1, usage.c_str(), error)) return false;
-        return pinAt(1, name == "changed" ? PinUse::GuiSide : PinUse::Any, error);
+        return pinAt(1, PinUse::GuiSide, error);
     }
     if (name == "list") {
         command_.kind = Kind::List;

@@ -24,7 +24,8 @@
 //   expect <pin> <value>              fails the run unless the pin holds it
 //
 // A pin is its table number or its name; names with blanks are quoted and a
-// name may leave out its trailing blanks. Texts are quoted with \" \\ \n \t
+// name may leave out its trailing blanks. Where pins share a name, `set` and
+// `volts` take the DSP input, every other line the GUI-side pin. Texts are quoted with \" \\ \n \t
 // \r \xNN escapes (a single word needs no quotes).
 #pragma once
 
