@@ -24,6 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kUntouched = 0x5A5A5A5Au;
 
+// A pointer field of a record the host filled with 0x5A bytes: null or
+// still the filling means the module wrote nothing there.
+bool written(const char* pointer) {
+    const char* untouched;
+    std::memset(&untouched, 0x5A, sizeof untouched);
+    return pointer && pointer != untouched;
+}
+
 // What one check found; the first few findings make its message.
 class Findings {
 public:
@@ -167,8 +175,7 @@ CheckResult checkProperties(const Module& module, Journal& journal) {
     journal.note("# getModuleProperties(0)");
     const int32_t result = module.library->getModuleProperties(0, &properties);
     findings.sameInt("getModuleProperties(0) result", 1, result);
-    if (!properties.identifier || reinterpret_cast<uintptr_t>(properties.identifier) == 0x5A5A5A5Au ||
-        (sizeof(void*) == 8 && reinterpret_cast<uintptr_t>(properties.identifier) == 0x5A5A5A5A5A5A5A5Aull)) {
+    if (!written(properties.identifier)) {
         findings.add("getModuleProperties(0): the identifier is not written");
         return findings.result("properties", "");
     }
@@ -177,10 +184,7 @@ CheckResult checkProperties(const Module& module, Journal& journal) {
     if (properties.name != properties.identifier)
         findings.add("getModuleProperties(0) name: expected the identifier's pointer, actual " +
                      (properties.name ? "another pointer" : std::string("null")));
-    const bool aboutWritten = properties.about && reinterpret_cast<uintptr_t>(properties.about) != 0x5A5A5A5Au &&
-                              !(sizeof(void*) == 8 &&
-                                reinterpret_cast<uintptr_t>(properties.about) == 0x5A5A5A5A5A5A5A5Aull);
-    if (!aboutWritten) findings.add("getModuleProperties(0): no about text");
+    if (!written(properties.about)) findings.add("getModuleProperties(0): no about text");
     findings.sameInt("getModuleProperties(0) interface version", kInterfaceVersion, properties.interfaceVersion);
     if (static_cast<uint32_t>(properties.reserved) != kUntouched)
         findings.add("getModuleProperties(0) reserved field: expected untouched, actual written " +

@@ -402,7 +402,7 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
                 pending.append(buffer, got);
             }
             size_t newline;
-            while ((newline = pending.find('\n')) != std::string::npos) {
+            while (!loadFailed && (newline = pending.find('\n')) != std::string::npos) {
                 std::string line = pending.substr(0, newline);
                 pending.erase(0, newline + 1);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -470,7 +470,6 @@ int runCheckChild(const std::string& path, const CheckOptions& options, size_t f
         TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
         return EXCEPTION_EXECUTE_HANDLER;
     });
-    _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
     std::signal(SIGABRT, [](int) { _exit(3); });
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, journalName.c_str());
     if (mapping)
@@ -486,6 +485,7 @@ int runCheckChild(const std::string& path, const CheckOptions& options, size_t f
         journal->check = static_cast<int32_t>(index);
         const CheckResult result = guardedCheck(checkNames()[index], path, options, *journal);
         std::cout << encodeResult(index, result) << std::flush;
+        if (result.check == "load" && result.status != CheckStatus::Passed) break;
         // After an exception the module's state is unknown: let the parent
         // start a fresh process for the next check.
         if (result.status != CheckStatus::Passed && result.message.find("exception escaped") != std::string::npos)
