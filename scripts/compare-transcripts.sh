@@ -1,7 +1,7 @@
 #!/bin/sh
 # The examples' transcripts (written by `plughost run --transcript` during
 # each target's tests) must be byte-identical on linux-x64, linux-x86 and
-# win64: the module outputs are exactly specified, so any difference is a
+# win64: every module output is exact, so any difference is a
 # fault (a compiler flag, x87 precision, a C library difference).
 set -u
 cd "$(dirname "$0")/.."

@@ -389,7 +389,9 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
         }
         std::string pending, noise;
         const size_t firstOfChild = next;
-        auto checkStart = Clock::now();
+        // A new process needs a moment to start (under wine, seconds) before
+        // its first check's time begins.
+        auto checkStart = Clock::now() + std::chrono::seconds(5);
         bool timedOut = false, loadFailed = false;
         for (;;) {
             DWORD available = 0;
