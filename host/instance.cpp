@@ -209,6 +209,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
         self->trace_.push_back(entry);
         const intptr_t result = self->answerGui(request, index, value, pointer, number);
         self->trace_[at].result = result;
+        if (request == kGuiHostGetPinText && result) self->trace_[at].text = reinterpret_cast<const char*>(result);
         return result;
     }
     return 0;

@@ -415,8 +415,9 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
                     results.push_back(result);
                     loadFailed = result.check == "load" && result.status != CheckStatus::Passed;
                     ++next;
+                    // The child clears the journal as it starts each check;
+                    // clearing it here could wipe what the next one noted.
                     checkStart = Clock::now();
-                    journal.clear();
                 } else if (noise.size() < 65536) {
                     noise += line + "\n";
                 }

@@ -240,7 +240,7 @@ std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>
                 case kGuiHostSetPinText:
                     return line + " " + (entry.pointer ? quoted(entry.text) : std::string("null"));
                 case kGuiHostGetPinText:
-                    return line + addressAnswer(entry.result);
+                    return line + (entry.result ? " -> " + quoted(entry.text) : std::string(" -> null"));
                 case kGuiHostGetPinValue:
                     return line;
                 case kGuiHostSetPinValue:

@@ -193,7 +193,7 @@ TEST(Run, TraceShowsEveryRequestBothWaysWithoutAddresses) {
                              "  | event PinStatusChange dsp pin 1 \"Int\" Changed\n",
                              "  | dsp>host SendText dsp pin 0 \"DSP 2 GUI - Out\" \"7\"\n",
                              "  | host>gui PinChanged pin 1 \"DSP 2 GUI - In\" -> 0\n",
-                             "  | gui>host GetPinText pin 1 \"DSP 2 GUI - In\" -> address\n",
+                             "  | gui>host GetPinText pin 1 \"DSP 2 GUI - In\" -> \"7\"\n",
                              "  | gui>host SetPinText pin 3 \"Text\" \"7\"\n"})
         EXPECT_TRUE(contains(result.out, line)) << line << "\n" << result.out;
     // A DSP request comes before what the part asks during it.
