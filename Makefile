@@ -1,10 +1,11 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make        install what is missing, build every target, fill dist/
 #   make test   the same set-up and build, then every test of every target
+#   make docs   writes docs/modules.md anew from the built modules (after adding or changing one)
 PRESETS := linux-x64 linux-x64-release linux-x86 win32 win64
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build dist test clean $(PRESETS)
+.PHONY: all setup build dist test docs clean $(PRESETS)
 
 all: dist
 
@@ -23,6 +24,12 @@ dist: build
 
 test: build
 	@scripts/test-all.sh
+
+docs: setup
+	@[ -f build/linux-x64-release/CMakeCache.txt ] || cmake --preset linux-x64-release >/dev/null
+	@cmake --build --preset linux-x64-release -j $(JOBS)
+	@build/linux-x64-release/host/plughost doc -o docs/modules.md build/linux-x64-release/modules/*.sem
+	@echo "docs/modules.md written from $$(ls build/linux-x64-release/modules/*.sem | wc -l) modules"
 
 clean:
 	rm -rf build dist

@@ -182,11 +182,15 @@ void Instance::closeGui() {
 intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
     if (!dspPlug_) return 0;
     DspPlug* plug = dspPlug_;
+    // Recorded before the call, so that the part's requests during it follow
+    // in the trace; the answer is filled in afterwards.
+    const size_t at = trace_.size();
+    trace_.push_back({TraceEntry::Kind::DspRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
+                      number, 0, {}});
     if (dspOpen_ && onDspEnter) onDspEnter("dispatch");
     const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
     if (dspOpen_ && onDspLeave) onDspLeave("dispatch");
-    trace_.push_back({TraceEntry::Kind::DspRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
-                      number, result, {}});
+    if (at < trace_.size()) trace_[at].result = result;
     return result;
 }
 
@@ -195,9 +199,11 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
     GuiPlug* plug = guiPlug_;
     trace_.push_back({TraceEntry::Kind::GuiRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
                       number, 0, {}});
+    const size_t at = trace_.size() - 1;
     ++guiDepth_;
     const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
     --guiDepth_;
+    if (at < trace_.size()) trace_[at].result = result;
     return result;
 }
 
@@ -231,6 +237,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
         self->trace_.push_back(entry);
         const intptr_t result = self->answerGui(request, index, value, pointer, number);
         self->trace_[at].result = result;
+        if (request == kGuiHostGetPinText && result) self->trace_[at].text = reinterpret_cast<const char*>(result);
         return result;
     }
     return 0;

@@ -46,7 +46,7 @@ struct TraceEntry {
     intptr_t pointer = 0;
     float number = 0.0f;
     intptr_t result = 0;
-    std::string text;  // texts carried by SetPinText, SendText, SetPinExtraText
+    std::string text;  // texts carried by SetPinText, SendText, SetPinExtraText; GetPinText's answer
 };
 
 // A table pin as the DSP part described it, texts copied.

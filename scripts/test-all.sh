@@ -8,6 +8,8 @@ for preset in linux-x64 linux-x86 win32 win64; do
     echo "==== $preset"
     log=build/$preset/ctest.log
     jobs=2
+    # Transcripts of this run only: the agreement check below compares them.
+    rm -f build/$preset/transcripts/*.txt
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
     total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
@@ -20,6 +22,13 @@ for preset in linux-x64 linux-x86 win32 win64; do
         [ "$bad" -eq 0 ] || failed=1
     fi
 done
+echo "==== agreement of the targets"
+if scripts/compare-transcripts.sh; then
+    summary="$summary transcripts agree;"
+else
+    summary="$summary transcripts DIFFER;"
+    failed=1
+fi
 if [ $failed -eq 0 ]; then
     echo "make test: all passed --$summary"
 else

@@ -1,0 +1,71 @@
+// plughost check: validates a module of this binary interface without
+// knowing what it converts. Each check looks at one thing the interface
+// fixes (the exports, the properties record, the plug records, the answers
+// to requests, the pin table) or at what any module must survive (many
+// instances, pin counts, connection changes, random host actions with every
+// write echoed, other instances alongside).
+//
+// The checks run in child processes, so that a module that crashes or hangs
+// is reported as such and the next check still runs: on Linux one child per
+// check, on Windows one per module, started again after a crash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plughost::command {
+
+enum class CheckStatus { Passed, Failed, Crashed, Skipped };
+const char* statusName(CheckStatus status);
+
+struct CheckResult {
+    std::string check;
+    CheckStatus status = CheckStatus::Passed;
+    std::string message;
+};
+
+struct CheckOptions {
+    double seconds = 2.0;   // time for the random host actions
+    double timeout = 10.0;  // a check running longer than its own time plus this hangs
+    uint64_t seed = 1;
+    std::vector<std::string> only;  // run these checks only (empty: all)
+};
+
+// The checks, in the order they run.
+const std::vector<std::string>& checkNames();
+// The time a check may take before it counts as hung.
+double checkTimeLimit(const std::string& check, const CheckOptions& options);
+
+// What a check is doing, in memory the parent can read after the child
+// crashed or was stopped: the last lines of host actions in scenario form.
+struct Journal {
+    static constexpr int kLines = 64;
+    static constexpr int kLineSize = 200;
+
+    int32_t check;     // index of the running check
+    uint32_t written;  // lines noted since the last clear
+    char lines[kLines][kLineSize];
+
+    void clear();
+    void note(const std::string& line);
+    // The noted lines still held, oldest first; a first line says how many
+    // were dropped.
+    std::vector<std::string> recent() const;
+};
+
+// Runs one check here, in this process.
+CheckResult runCheck(const std::string& check, const std::string& path, const CheckOptions& options,
+                     Journal& journal);
+
+// Runs the selected checks on one module in child processes. On Windows
+// `childProgram` is the plughost executable started for them.
+std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions& options,
+                                     const std::string& childProgram);
+
+// The child side on Windows: runs the selected checks from number `first`
+// on, printing one "result" line each. The exit code tells nothing.
+int runCheckChild(const std::string& path, const CheckOptions& options, size_t first,
+                  const std::string& journalName);
+
+}  // namespace plughost::command

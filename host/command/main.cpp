@@ -1,0 +1,56 @@
+// plughost: loads module files through their binary interface and shows,
+// plays, validates or documents them.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/command/commands.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string programPath(const char* argv0) {
+#ifdef _WIN32
+    wchar_t wide[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, wide, 32768);
+    if (length > 0 && length < 32768) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        std::string path(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), size, nullptr, nullptr);
+        return path;
+    }
+#else
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) return std::string(buffer, static_cast<size_t>(length));
+#endif
+    return argv0 ? argv0 : "plughost";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Transcripts are compared byte for byte with the other platforms': no
+    // line-end translation on the standard streams.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    plughost::command::Environment environment;
+    environment.program = programPath(argc > 0 ? argv[0] : nullptr);
+    environment.input = &std::cin;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int code = plughost::command::runCommand(arguments, std::cout, std::cerr, environment);
+    std::cout.flush();
+    std::cerr.flush();
+    return code;
+}

@@ -1,0 +1,218 @@
+// Modules for the tests of `plughost check`, written straight against the
+// binary interface without the framework, never shipped. Built once as a
+// sound module (RAW_RELAY) and once per fault the validator must report:
+//   RAW_BAD_MAGIC       the DSP plug does not start with "LPES"
+//   RAW_THIRD_EXPORT    a third exported function
+//   RAW_THROWING        the GUI dispatch throws (built with exceptions)
+//   RAW_BAD_RELAY_PIN   the relay input's data type differs from the output's
+//   RAW_CRASH           the GUI part dereferences null for a negative value
+//   RAW_HANG            the GUI part never returns from Connected
+// The sound module is an integer relay: DSP pin 1 "Int" to GUI pin 3 "Int".
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "framework/abi/events.h"
+#include "framework/abi/module_properties.h"
+#include "framework/abi/pins.h"
+#include "framework/abi/plugs.h"
+#include "framework/abi/requests.h"
+
+#if defined(_WIN32)
+#define RAW_EXPORT extern "C" __declspec(dllexport)
+#else
+#define RAW_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+struct Storage {
+    int32_t relayOut;
+    int32_t relayIn;
+    int32_t input;
+    int32_t output;
+};
+
+struct PinRow {
+    const char* name;
+    int32_t direction;
+    int32_t datatype;
+    int32_t flags;
+    size_t offset;
+};
+
+#if defined(RAW_BAD_RELAY_PIN)
+constexpr int32_t kRelayInType = kPinFloat;
+#else
+constexpr int32_t kRelayInType = kPinInt;
+#endif
+
+const PinRow kPins[] = {
+    {"DSP 2 GUI - Out", kPinOut, kPinInt, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
+    {"DSP 2 GUI - In", kPinIn, kRelayInType, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
+    {"Int", kPinIn, kPinInt, kPinFlagsDsp, offsetof(Storage, input)},
+    {"Int", kPinOut, kPinInt, kPinFlagsGui, offsetof(Storage, output)},
+};
+constexpr int32_t kPinCount = 4;
+
+#if defined(RAW_BAD_MAGIC)
+constexpr uint32_t kMagic = 0x5A45504C;  // "LPEZ"
+#else
+constexpr uint32_t kMagic = kDspPlugMagic;
+#endif
+
+void doNothing(void*, int32_t, int32_t) {}
+
+struct Dsp {
+    DspPlug plug;
+    HostCallback callback;
+    Storage storage;
+    ProcessRoutineRecord record;
+
+    intptr_t call(int32_t request, int32_t index = 0, int32_t value = 0, void* pointer = nullptr) {
+        return callback ? callback(&plug, request, index, value, pointer, 0.0f) : 0;
+    }
+};
+
+void sleepRoutine(void* object, int32_t, int32_t) { static_cast<Dsp*>(object)->call(kDspHostSleep); }
+
+void dspEvent(void* object, DspEvent* event) {
+    auto* self = static_cast<Dsp*>(object);
+    if (event->kind != kEventPinStatusChange || reinterpret_cast<intptr_t>(event->pointerParam) != 1) return;
+    self->storage.relayOut = self->storage.input;
+    const intptr_t clock = self->call(kDspHostGetSampleClock);
+    self->call(kDspHostSetPinStatus, 0, kPinChanged, reinterpret_cast<void*>(clock));
+}
+
+intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, void* pointer, float number) {
+    auto* self = static_cast<Dsp*>(static_cast<DspPlug*>(plug)->object);
+    switch (request) {
+        case kDspOpen:
+            self->plug.process = &sleepRoutine;
+            self->record.routine = &sleepRoutine;
+            self->call(kDspHostProcessRoutineChanged);
+            self->call(kDspHostGetPinCount);
+            self->storage.relayOut = 0;
+            return 0;
+        case kDspClose:
+            delete self;
+            return 1;
+        case kDspSetSampleRate:
+            self->plug.sampleRate = number;
+            return 0;
+        case kDspSetBlockSize:
+            self->plug.blockSize = value;
+            return 0;
+        case kDspGetPinProperties: {
+            if (index < 0 || index >= kPinCount || !pointer) return 0;
+            auto* properties = static_cast<PinProperties*>(pointer);
+            const PinRow& row = kPins[index];
+            properties->variable = reinterpret_cast<char*>(&self->storage) + row.offset;
+            properties->direction = row.direction;
+            properties->datatype = row.datatype;
+            properties->name = row.name;
+            properties->flags = row.flags;
+            return 1;
+        }
+        case kDspGetProcessRoutine: {
+            static ProcessRoutineInfo info;
+            info = {1, 16, &self->record, 0};
+            return reinterpret_cast<intptr_t>(&info);
+        }
+        default:
+            return 0;
+    }
+}
+
+struct Gui {
+    GuiPlug plug;
+    HostCallback callback;
+    bool busy = false;
+
+    intptr_t call(int32_t request, int32_t index, int32_t value, void* pointer) {
+        return callback(&plug, request, index, value, pointer, 0.0f);
+    }
+    void write(int32_t pin, int32_t value) { call(kGuiHostSetPinValue, pin, value, nullptr); }
+};
+
+#if defined(RAW_HANG)
+volatile bool spinning = true;
+#endif
+
+intptr_t guiDispatch(void* plug, int32_t request, int32_t index, int32_t, void*, float) {
+    auto* self = static_cast<Gui*>(static_cast<GuiPlug*>(plug)->object);
+    switch (request) {
+        case kGuiOpen:
+            if (index != 1) {
+                self->busy = true;
+                self->write(3, 0);
+                self->write(1, 0);
+            }
+            self->busy = false;
+            return 0;
+        case kGuiClose:
+            delete self;
+            return 1;
+        case kGuiPinChanged: {
+#if defined(RAW_THROWING)
+            throw std::runtime_error("thrown by the GUI dispatch");
+#endif
+            if (self->busy || index != 1) return 0;
+            int32_t relay = 0;
+            self->call(kGuiHostGetPinValue, 1, 0, &relay);
+#if defined(RAW_CRASH)
+            if (relay < 0) {
+                int* volatile nowhere = nullptr;
+                relay = *nowhere;
+            }
+#endif
+            self->write(3, relay);
+            return 0;
+        }
+        case kGuiConnected:
+#if defined(RAW_HANG)
+            while (spinning) {
+            }
+#endif
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+RAW_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properties) {
+    properties->interfaceVersion = kInterfaceVersion;
+    if (index != 0) return 0;
+    properties->identifier = "TEST RawRelay";
+    properties->name = properties->identifier;
+    properties->about = "TEST Raw Relay\nA module of the tests, written without the framework.";
+    return 1;
+}
+
+RAW_EXPORT void* makeModule(int32_t index, int32_t type, HostCallback callback, void* hostData) {
+    if (index != 0) return nullptr;
+    if (type == kMakeDspPart) {
+        auto* dsp = new (std::nothrow) Dsp{};
+        if (!dsp) return nullptr;
+        dsp->plug = {kMagic, 1, hostData, dsp, 0, &dspDispatch, &doNothing, &dspEvent, {0, 0, 0, 0}, 44100.0f, 1024};
+        dsp->callback = callback;
+        dsp->record.routine = &doNothing;
+        return &dsp->plug;
+    }
+    if (type == kMakeGuiPart) {
+        auto* gui = new (std::nothrow) Gui{};
+        if (!gui) return nullptr;
+        gui->plug = {kGuiPlugMagic, 1, &guiDispatch, hostData, gui, {0, 0, 0, 0, 0}};
+        gui->callback = callback;
+        return &gui->plug;
+    }
+    return nullptr;
+}
+
+#if defined(RAW_THIRD_EXPORT)
+RAW_EXPORT int32_t moduleExtra() { return 0; }
+#endif

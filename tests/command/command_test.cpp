@@ -1,0 +1,455 @@
+// The plughost command as a user meets it: each subcommand on real module
+// files, the exit codes, the messages for scenario errors and unmet
+// expectations, the --json reports, and check's findings on modules built
+// with one fault each.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/command/commands.h"
+#include "host/command/export_table.h"
+#include "host/command/pin_text.h"
+#include "host/command/text.h"
+#include "tests/command/json.h"
+
+namespace {
+
+using plughost::command::nativePath;
+using plughost::command::runCommand;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome plughost(const std::vector<std::string>& arguments, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    plughost::command::Environment environment;
+    environment.program = nativePath(PLUGHOST_PROGRAM);
+    environment.input = &in;
+    const int code = runCommand(arguments, out, err, environment);
+    return {code, out.str(), err.str()};
+}
+
+std::string shipped(const std::string& deliverable) {
+    return nativePath(std::string(DSP2GUI_MODULE_DIR) + "/" + deliverable + ".sem");
+}
+std::string testModule(const std::string& name) {
+    return nativePath(std::string(DSP2GUI_TEST_MODULE_DIR) + "/" + name + ".sem");
+}
+
+commandtest::Json parsed(const std::string& text) {
+    commandtest::Json json;
+    std::string error;
+    EXPECT_TRUE(commandtest::parseJson(text, json, error)) << error << "\n" << text;
+    return json;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ------------------------------------------------------------------ info
+
+TEST(Info, ShowsPropertiesAndThePinTable) {
+    const Outcome result = plughost({"info", shipped("int2guitext")});
+    ASSERT_EQ(result.code, 0) << result.err;
+    for (const char* line : {"identifier  \"VEK Int2GuiText\"\n", "name        the identifier\n",
+                             "flags       not written\n", "interface   2230\n",
+                             "about       VEK Int To GuiText - v1.0.2\n",
+                             "            Converts incoming integers to a text string.\n",
+                             "pins        4 in the table, 2 on the DSP side\n"})
+        EXPECT_TRUE(contains(result.out, line)) << line << "\n" << result.out;
+    // Quoted names, DSP numbers, decoded flags.
+    EXPECT_TRUE(contains(result.out, "0    0    \"DSP 2 GUI - Out\"  out        Text  -        -     0x30100\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "1    -    \"DSP 2 GUI - In\"   in         Text  -        -     GuiSide|0x30100\n"))
+        << result.out;
+}
+
+TEST(Info, JsonGivesEveryPinField) {
+    const Outcome result = plughost({"info", "--json", testModule("framework_probe")});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const auto json = parsed(result.out);
+    EXPECT_EQ(json["identifier"].string, "TEST FrameworkProbe");
+    EXPECT_TRUE(json["nameIsIdentifier"].boolean);
+    EXPECT_EQ(json["flags"].type, commandtest::Json::Type::Null) << "not written by the module";
+    EXPECT_EQ(json["interfaceVersion"].number, 2230);
+    const auto& pins = json["pins"];
+    ASSERT_EQ(pins.array.size(), 10u);
+    EXPECT_EQ(pins[3]["dsp"].type, commandtest::Json::Type::Null) << "a GUI-only pin";
+    EXPECT_EQ(pins[4]["dsp"].number, 2);
+    EXPECT_EQ(pins[4]["flagNames"].string, "GuiSide|AlsoDsp|0x20000");
+    EXPECT_EQ(pins[5]["list"].string, "A,B,C");
+    EXPECT_EQ(pins[5]["default"].string, "0");
+    EXPECT_EQ(pins[5]["datatype"].string, "Enum");
+    EXPECT_EQ(pins[5]["direction"].string, "parameter");
+    EXPECT_EQ(pins[9]["flagNames"].string, "RepeatLast|0x20000");
+    EXPECT_EQ(pins[9]["default"].type, commandtest::Json::Type::Null);
+}
+
+TEST(Info, ModuleThatDoesNotLoad) {
+    const Outcome result = plughost({"info", testModule("no_such_module")});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_TRUE(contains(result.err, "no_such_module")) << result.err;
+}
+
+// ------------------------------------------------------------------- run
+
+const char kIntToText[] =
+    "# a comment\n"
+    "open\n"
+    "set Int 7\n"
+    "expect Text \"7\"\n"
+    "\n"
+    "set 2 -2147483648   # by number\n"
+    "expect 3 \"-2147483648\"\n";
+
+TEST(Run, PlaysAScenarioAndMeetsItsExpectations) {
+    const Outcome result = plughost({"run", shipped("int2guitext"), "-"}, kIntToText);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(contains(result.out, "# VEK Int2GuiText\n> open\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "> set Int 7\n  wrote 3 \"Text\" = \"7\"\n> expect Text \"7\"\n  ok\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "# 2 of 2 expectations met\n")) << result.out;
+}
+
+TEST(Run, UnmetExpectationNamesLinePinExpectedAndActual) {
+    const Outcome result =
+        plughost({"run", shipped("int2guitext")}, "open\nset Int 7\nexpect Text \"8\"\nexpect Text \"7\"\n");
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(contains(result.err, "<stdin>:3: expect pin 3 \"Text\": expected \"8\", actual \"7\"")) << result.err;
+    EXPECT_TRUE(contains(result.out, "  FAILED: expected \"8\", actual \"7\"\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "# 1 of 2 expectations met\n")) << result.out;
+}
+
+TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"set Nope 1", "no pin named \"Nope\""},
+        {"set 9 1", "no pin 9 (the table has pins 0 to 3)"},
+        {"set Int twelve", "bad value \"twelve\": pin 2 \"Int\" is Int, which takes a 32-bit integer"},
+        {"set Int 2147483648", "bad value \"2147483648\""},
+        {"midi 9G 3C", "bad hex byte \"9G\" (a byte is one or two hexadecimal digits)"},
+        {"midi 123", "bad hex byte \"123\""},
+        {"frobnicate 3", "unknown command \"frobnicate\""},
+        {"set Int \"unterminated", "a text is missing its closing quote"},
+        {"edit Int 3", "pin 2 \"Int\" belongs to the DSP part; use set"},
+        {"set Text \"x\"", "pin 3 \"Text\" belongs to the GUI part; use edit"},
+        {"run -5", "bad sample count \"-5\""},
+        {"expect Text", "usage: expect <pin> <value>"},
+        {"host echo sometimes", "bad echo mode \"sometimes\""},
+        {"volts Int 1", "pin 2 \"Int\" is no Volts input of the DSP part"},
+        {"open maybe", "bad open index \"maybe\""},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = plughost({"run", shipped("int2guitext")}, std::string("open\n") + c.line + "\n");
+        EXPECT_EQ(result.code, 2) << c.line;
+        EXPECT_TRUE(contains(result.err, std::string("<stdin>:2: error: ") + c.message)) << c.line << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << "nothing runs when the scenario has an error: " << c.line;
+    }
+    // Every error is reported, not only the first; host lines come first.
+    const Outcome several = plughost({"run", shipped("int2guitext")}, "open\nset Int x\nhost echo never\nbogus\n");
+    EXPECT_EQ(several.code, 2);
+    EXPECT_TRUE(contains(several.err, "<stdin>:2: error:")) << several.err;
+    EXPECT_TRUE(contains(several.err, "<stdin>:3: error: host settings come before every other line")) << several.err;
+    EXPECT_TRUE(contains(several.err, "<stdin>:4: error: unknown command")) << several.err;
+}
+
+TEST(Run, ModuleAndFileProblemsHaveTheirOwnExitCodes) {
+    EXPECT_EQ(plughost({"run", testModule("no_such_module")}, "open\n").code, 3);
+    const Outcome missing = plughost({"run", shipped("int2guitext"), nativePath("/no/such/scenario")});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(contains(missing.err, "cannot read scenario")) << missing.err;
+    EXPECT_EQ(plughost({"run"}).code, 2);
+    EXPECT_EQ(plughost({"run", "--bogus", shipped("int2guitext")}).code, 2);
+}
+
+TEST(Run, TranscriptFileHoldsExactlyWhatWasPrinted) {
+    const std::string path = testing::TempDir() + "plughost_transcript.txt";
+    const Outcome result = plughost({"run", "--trace", "--transcript", path, shipped("int2guitext")}, kIntToText);
+    ASSERT_EQ(result.code, 0) << result.err;
+    std::ifstream file(path, std::ios::binary);
+    const std::string transcript(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(transcript, result.out);
+    std::remove(path.c_str());
+}
+
+TEST(Run, TraceShowsEveryRequestBothWaysWithoutAddresses) {
+    const Outcome result = plughost({"run", "--trace", shipped("int2guitext")}, kIntToText);
+    ASSERT_EQ(result.code, 0) << result.err;
+    for (const char* line : {"  | host>dsp GetPinProperties pin 3 -> 1\n", "  | host>dsp GetPinProperties pin 4 -> 0\n",
+                             "  | host>dsp Open -> 0\n", "  | dsp>host GetPinCount -> 2\n",
+                             "  | event PinStatusChange dsp pin 1 \"Int\" Changed\n",
+                             "  | dsp>host SendText dsp pin 0 \"DSP 2 GUI - Out\" \"7\"\n",
+                             "  | host>gui PinChanged pin 1 \"DSP 2 GUI - In\" -> 0\n",
+                             "  | gui>host GetPinText pin 1 \"DSP 2 GUI - In\" -> \"7\"\n",
+                             "  | gui>host SetPinText pin 3 \"Text\" \"7\"\n"})
+        EXPECT_TRUE(contains(result.out, line)) << line << "\n" << result.out;
+    // A DSP request comes before what the part asks during it.
+    EXPECT_LT(result.out.find("host>dsp Open -> 0"), result.out.find("dsp>host GetPinCount"));
+    EXPECT_FALSE(contains(result.out, "0x")) << "no addresses in a transcript";
+}
+
+TEST(Run, EveryKindOfHostAction) {
+    // The framework probe shows what reaches it: MIDI values and the relay
+    // on "Int Out", connection changes as 1000/2000 + pin, the list text of
+    // pin 5 on "Text Out", the sampled voltage on "Volts Out".
+    const char scenario[] =
+        "host echo during\n"
+        "host blocksize 100\n"
+        "preset Routine 0\n"
+        "open keep\n"
+        "expect \"Int Out\" 1\n"
+        "midi 90 3C 64 value 77\n"
+        "expect \"Int Out\" 77\n"
+        "list List \"Alpha,\\u00c9t\\u00e9\"\n"
+        "changed List\n"
+        "expect \"Text Out\" \"Alpha,\\xc9t\\xe9\"\n"
+        "connect 2\n"
+        "expect \"Int Out\" 1002\n"
+        "disconnect \"Text Out\"\n"
+        "expect \"Int Out\" 2008\n"
+        "volts Volts 0.25\n"
+        "expect \"Volts Out\" 0.25\n"
+        "edit Routine 1\n"
+        "volts Volts ramp 0 1 100\n"
+        "run 50\n"
+        "run 10\n"
+        "expect \"Volts Out\" 0.5\n"
+        "volts Volts sine 2 11025 0.5\n"
+        "run 1\n"
+        "run 1\n"
+        "expect \"Volts Out\" 2.5\n"
+        "set \"Int In\" 3 streaming\n"
+        "print\n"
+        "close\n";
+    const Outcome result = plughost({"run", testModule("framework_probe")}, scenario);
+    EXPECT_EQ(result.code, 0) << result.err << result.out;
+    EXPECT_TRUE(contains(result.out, "> print\n  3 \"Int Out\" = 122\n  8 \"Text Out\" = \"Alpha,\\xc9t\\xe9\"\n"))
+        << result.out;
+}
+
+// ----------------------------------------------------------------- check
+
+struct CheckEntry {
+    std::string status;
+    std::string message;
+};
+
+std::map<std::string, CheckEntry> checksOf(const commandtest::Json& json) {
+    std::map<std::string, CheckEntry> checks;
+    for (const auto& check : json["modules"][0]["checks"].array)
+        checks[check["check"].string] = {check["status"].string, check["message"].string};
+    return checks;
+}
+
+TEST(Check, PassesOnAShippedModuleAndOnOneWrittenWithoutTheFramework) {
+    for (const std::string& module : {shipped("text2guitext"), testModule("raw_relay")}) {
+        const Outcome result = plughost({"check", "--json", "--time", "0.3", module});
+        EXPECT_EQ(result.code, 0) << result.out;
+        const auto json = parsed(result.out);
+        EXPECT_EQ(json["modules"][0]["module"].string, module);
+        const auto checks = checksOf(json);
+        EXPECT_EQ(checks.size(), 11u);
+        for (const auto& [name, entry] : checks) EXPECT_EQ(entry.status, "passed") << name << ": " << entry.message;
+        EXPECT_EQ(json["passed"].number, 11);
+    }
+}
+
+TEST(Check, HumanReportHasOneLinePerCheckAndASummary) {
+    const Outcome result = plughost({"check", "--checks", "exports,pin-table", shipped("int2guiint")});
+    EXPECT_EQ(result.code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "  passed   exports       ")) << result.out;
+    EXPECT_TRUE(contains(result.out, "  passed   pin-table     4 pins, 2 on the DSP side, relay type Int\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "check: 1 module, 2 passed, 0 failed, 0 crashed, 0 skipped\n")) << result.out;
+}
+
+TEST(Check, ReportsEachFaultOfTheBrokenModules) {
+    struct Case {
+        const char* module;
+        const char* check;
+        std::vector<std::string> statuses;
+        const char* message;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"raw_bad_magic", "plugs", {"failed"}, "DspPlug magic: expected \"LPES\" (0x5345504c), actual \"LPEZ\" (0x5a45504c)", {}},
+        {"raw_third_export", "exports", {"failed"}, "getModuleProperties, makeModule, moduleExtra; expected exactly", {}},
+        {"raw_bad_relay_pin", "pin-table", {"failed"}, "relay pin 1 data type: expected Int as pin 0, actual Float", {}},
+        // Caught where exceptions cross into the host; where they cannot be,
+        // the process dies and that is reported instead.
+        {"raw_throwing", "connections", {"failed", "crashed"}, "", {}},
+        {"raw_crash", "random", {"crashed"}, "host actions up to it:", {}},
+        {"raw_hang", "connections", {"crashed"}, "did not finish within 1 s (hangs?)", {"--timeout", "1"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"check", "--json", "--time", "2", "--checks", c.check};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        arguments.push_back(testModule(c.module));
+        const Outcome result = plughost(arguments);
+        EXPECT_EQ(result.code, 1) << c.module << "\n" << result.out;
+        const auto checks = checksOf(parsed(result.out));
+        ASSERT_EQ(checks.count(c.check), 1u) << c.module << "\n" << result.out;
+        const CheckEntry& entry = checks.at(c.check);
+        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), entry.status), c.statuses.end())
+            << c.module << ": " << entry.status << ": " << entry.message;
+        EXPECT_TRUE(contains(entry.message, c.message)) << c.module << ": " << entry.message;
+        if (std::string(c.module) == "raw_throwing" && entry.status == "failed") {
+            EXPECT_TRUE(contains(entry.message, "an exception escaped from the module: thrown by the GUI dispatch"))
+                << entry.message;
+        }
+        if (std::string(c.module) == "raw_crash") {
+            // The journal ends with the action that crashed the module: a
+            // negative value reaching the GUI part.
+            const std::string last = entry.message.substr(entry.message.rfind('\n') + 1);
+            EXPECT_TRUE(contains(last, " -")) << entry.message;
+        }
+    }
+}
+
+TEST(Check, OtherChecksStillRunAfterACrash) {
+    const Outcome result =
+        plughost({"check", "--json", "--time", "2", "--checks", "random,independence", testModule("raw_crash")});
+    EXPECT_EQ(result.code, 1);
+    const auto checks = checksOf(parsed(result.out));
+    EXPECT_EQ(checks.at("random").status, "crashed");
+    EXPECT_NE(checks.at("independence").status, "skipped");
+}
+
+TEST(Check, ModuleThatDoesNotLoadSkipsTheRest) {
+    const Outcome result = plughost({"check", "--json", testModule("no_such_module")});
+    EXPECT_EQ(result.code, 1);
+    const auto json = parsed(result.out);
+    const auto checks = checksOf(json);
+    EXPECT_EQ(checks.at("load").status, "failed");
+    EXPECT_EQ(checks.at("random").status, "skipped");
+    EXPECT_EQ(json["skipped"].number, 10);
+}
+
+TEST(Check, UsageErrors) {
+    EXPECT_EQ(plughost({"check"}).code, 2);
+    const Outcome unknown = plughost({"check", "--checks", "speed", shipped("int2guiint")});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(contains(unknown.err, "no check \"speed\"")) << unknown.err;
+    EXPECT_EQ(plughost({"check", "--time", "soon", shipped("int2guiint")}).code, 2);
+}
+
+// ------------------------------------------------------------------- doc
+
+TEST(Doc, GeneratesTheReferenceAndChecksACommittedCopy) {
+    const Outcome result = plughost({"doc", shipped("int2guitext"), shipped("bool2guibool")});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string& doc = result.out;
+    EXPECT_TRUE(contains(doc, "| `bool2guibool.sem` | VEK Bool2GuiBool | 4 |\n")) << doc;
+    EXPECT_LT(doc.find("## VEK Bool2GuiBool"), doc.find("## VEK Int2GuiText")) << "sorted by file";
+    EXPECT_TRUE(contains(doc, "```text\nVEK Int To GuiText - v1.0.2\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| 0 | 0 | `\"DSP 2 GUI - Out\"` | out | Text | - | - | 0x30100 |\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| 3 | - | `\"Bool\"` | out | Bool | - | - | GuiSide\\|0x20000 |\n")) << doc;
+
+    const std::string path = testing::TempDir() + "plughost_modules.md";
+    EXPECT_EQ(plughost({"doc", "-o", path, shipped("bool2guibool"), shipped("int2guitext")}).code, 0);
+    const Outcome same = plughost({"doc", "--check", path, shipped("int2guitext"), shipped("bool2guibool")});
+    EXPECT_EQ(same.code, 0) << same.err;
+    {
+        std::ofstream changed(path, std::ios::binary | std::ios::trunc);
+        changed << doc.substr(0, doc.find("## VEK Int2GuiText")) << "## VEK Int2GuiText (edited)\n";
+    }
+    const Outcome stale = plughost({"doc", "--check", path, shipped("int2guitext"), shipped("bool2guibool")});
+    EXPECT_EQ(stale.code, 1);
+    EXPECT_TRUE(contains(stale.err, "differs from what plughost doc generates now, first at line")) << stale.err;
+    EXPECT_TRUE(contains(stale.err, "make docs")) << stale.err;
+    std::remove(path.c_str());
+}
+
+TEST(Command, UsageAndUnknownCommands) {
+    EXPECT_EQ(plughost({}).code, 2);
+    const Outcome unknown = plughost({"play", shipped("int2guiint")});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(contains(unknown.err, "unknown command \"play\"")) << unknown.err;
+    const Outcome help = plughost({"help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(contains(help.out, "plughost check")) << help.out;
+    EXPECT_EQ(plughost({"info"}).code, 2);
+    EXPECT_EQ(plughost({"doc"}).code, 2);
+}
+
+// ------------------------------------------------------- text forms
+
+TEST(TextForms, FloatsPrintShortestAndReadBackExactly) {
+    struct Case {
+        uint32_t bits;
+        const char* text;
+    };
+    for (const Case& c : {Case{0x00000000u, "0"}, Case{0x80000000u, "-0"}, Case{0x3DCCCCCDu, "0.1"},
+                          Case{0x00000001u, "1e-45"}, Case{0x4B800000u, "16777216"}, Case{0x7F800000u, "inf"},
+                          Case{0xFF800000u, "-inf"}, Case{0x7FC00000u, "nan"}, Case{0xFFC00000u, "-nan"},
+                          Case{0x7FC00001u, "nan(0x7fc00001)"}, Case{0x7F7FFFFFu, "3.4028235e+38"}}) {
+        float value;
+        std::memcpy(&value, &c.bits, 4);
+        EXPECT_EQ(plughost::command::formatFloat(value), c.text);
+        float back = 0;
+        ASSERT_TRUE(plughost::command::parseFloat(c.text, back)) << c.text;
+        uint32_t bits;
+        std::memcpy(&bits, &back, 4);
+        EXPECT_EQ(bits, c.bits) << c.text;
+    }
+    float value;
+    EXPECT_TRUE(plughost::command::parseFloat("1e39", value));
+    EXPECT_EQ(value, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(plughost::command::parseFloat("0x1p-3", value));
+    EXPECT_EQ(value, 0.125f);
+    for (const char* bad : {"", "1.5x", "--1", "+-1", "abc", "1e", "nan(0x3f800000)"})
+        EXPECT_FALSE(plughost::command::parseFloat(bad, value)) << bad;
+}
+
+TEST(TextForms, IntegersAndQuotedTexts) {
+    int32_t value;
+    EXPECT_TRUE(plughost::command::parseInt32("-2147483648", value));
+    EXPECT_EQ(value, INT32_MIN);
+    EXPECT_TRUE(plughost::command::parseInt32("0x10", value));
+    EXPECT_EQ(value, 16);
+    for (const char* bad : {"2147483648", "-2147483649", "", "-", "12a", "--1", "0x"})
+        EXPECT_FALSE(plughost::command::parseInt32(bad, value)) << bad;
+    EXPECT_EQ(plughost::command::quoted("Strip Out "), "\"Strip Out \"");
+    EXPECT_EQ(plughost::command::quoted("a\"b\\c\n\x01\xe9"), "\"a\\\"b\\\\c\\n\\x01\\xe9\"");
+}
+
+TEST(TextForms, EnumerationLists) {
+    std::vector<plughost::command::EnumEntry> entries;
+    std::string error;
+    ASSERT_TRUE(plughost::command::parseEnumList("None=0,Timing,System", entries, error));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].name, "System");
+    EXPECT_EQ(entries[2].value, 2);
+    ASSERT_TRUE(plughost::command::parseEnumList("Any=-1,1=1,2,None=0", entries, error));
+    EXPECT_EQ(entries[2].value, 2);
+    EXPECT_EQ(entries[3].value, 0);
+    EXPECT_FALSE(plughost::command::parseEnumList("a,,b", entries, error));
+    EXPECT_EQ(error, "entry 2 \"\" has no name");
+    EXPECT_FALSE(plughost::command::parseEnumList("a=x", entries, error));
+    EXPECT_FALSE(plughost::command::parseEnumList("a=2147483647,b", entries, error));
+}
+
+TEST(ExportTable, ReadsTheNamesAModuleFileExports) {
+    plughost::command::ExportTable table;
+    std::string error;
+    ASSERT_TRUE(plughost::command::readExportTable(shipped("int2guiint"), table, error)) << error;
+    EXPECT_EQ(table.names, (std::vector<std::string>{"getModuleProperties", "makeModule"}));
+    ASSERT_TRUE(plughost::command::readExportTable(testModule("raw_third_export"), table, error)) << error;
+    EXPECT_EQ(table.names, (std::vector<std::string>{"getModuleProperties", "makeModule", "moduleExtra"}));
+    EXPECT_FALSE(plughost::command::readExportTable(testModule("no_such_module"), table, error));
+}
+
+}  // namespace
