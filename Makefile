@@ -33,3 +33,9 @@ docs: setup
 
 clean:
 	rm -rf build dist
+
+# Opt-in: tenDigitText against the exact reference on all 2^32 floats.
+exhaustive: setup
+	@[ -f build/linux-x64-release/CMakeCache.txt ] || cmake --preset linux-x64-release >/dev/null
+	cmake --build --preset linux-x64-release --target ten_digit_text_all -j $(JOBS)
+	build/linux-x64-release/tests/ten_digit_text_all --threads $(JOBS)

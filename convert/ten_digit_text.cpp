@@ -113,7 +113,8 @@ constexpr const MultiplierTable& kMultipliers = kBuilt.table;
 // no 128-bit type (i386, i686).
 inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) noexcept {
 #if defined(__SIZEOF_INT128__)
-    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64);
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
 #else
     const std::uint64_t a0 = static_cast<std::uint32_t>(a), a1 = a >> 32;
     const std::uint64_t b0 = static_cast<std::uint32_t>(b), b1 = b >> 32;
@@ -126,9 +127,10 @@ inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) noexcept {
 // floor(n / 10) for every 64-bit n.
 inline std::uint64_t divideBy10(std::uint64_t n) noexcept { return multiplyHigh(n, 0xCCCCCCCCCCCCCCCDull) >> 3; }
 
-// floor(n / 10^9) for n < 2^60: the multiplier is ceil(2^90 / 10^9); its
-// excess over 2^90 / 10^9 is below 2^30 / 10^9, which n < 2^60 cannot lift
-// across an integer.
+// floor(n / 10^9) for n < 2^60: the multiplier is ceil(2^90 / 10^9), less
+// than 1 above 2^90 / 10^9, so the quotient comes out at most n / 2^90 < 2^-30
+// too high; n / 10^9 is at least 10^-9 below the next integer, so the floor
+// is unchanged.
 inline std::uint64_t divideBy1e9(std::uint64_t n) noexcept { return multiplyHigh(n, 0x112E0BE826D694B3ull) >> 26; }
 
 constexpr std::uint32_t k1e8 = 100000000u;

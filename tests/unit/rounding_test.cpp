@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -91,26 +92,36 @@ bool testBit(const Limbs& a, int i) {
 }
 
 bool anyBitBelow(const Limbs& a, int i) {
-    for (int k = 0; k < i; ++k)
-        if (testBit(a, k)) return true;
+    for (std::size_t limb = 0; limb < a.size() && static_cast<int>(limb * 32) < i; ++limb) {
+        const int bitsHere = std::min(32, i - static_cast<int>(limb * 32));
+        const std::uint32_t mask = bitsHere == 32 ? 0xFFFFFFFFu : (1u << bitsHere) - 1;
+        if ((a[limb] & mask) != 0) return true;
+    }
     return false;
 }
 
 Limbs shiftRight(const Limbs& a, int n) {
+    const std::size_t words = static_cast<std::size_t>(n / 32);
+    const int bits = n % 32;
     Limbs r;
-    for (int i = n; i < bitLength(a); ++i) {
-        const int k = i - n;
-        if (static_cast<std::size_t>(k / 32) >= r.size()) r.push_back(0);
-        if (testBit(a, i)) r[static_cast<std::size_t>(k / 32)] |= 1u << (k % 32);
+    for (std::size_t i = words; i < a.size(); ++i) {
+        std::uint64_t pair = a[i];
+        if (i + 1 < a.size()) pair |= static_cast<std::uint64_t>(a[i + 1]) << 32;
+        r.push_back(static_cast<std::uint32_t>(pair >> bits));
     }
     trim(r);
     return r;
 }
 
 Limbs shiftLeft(const Limbs& a, int n) {
-    Limbs r(static_cast<std::size_t>((bitLength(a) + n) / 32) + 1, 0);
-    for (int i = 0; i < bitLength(a); ++i)
-        if (testBit(a, i)) r[static_cast<std::size_t>((i + n) / 32)] |= 1u << ((i + n) % 32);
+    Limbs r(static_cast<std::size_t>(n / 32), 0);
+    const int bits = n % 32;
+    std::uint32_t carry = 0;
+    for (std::uint32_t limb : a) {
+        r.push_back(static_cast<std::uint32_t>(limb << bits) | carry);
+        carry = bits == 0 ? 0 : limb >> (32 - bits);
+    }
+    r.push_back(carry);
     trim(r);
     return r;
 }
@@ -375,6 +386,29 @@ TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
     EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30 + 0x1p-53)), 8388609);
     EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30)), 8388608);
     EXPECT_EQ(mismatches, 0) << "of " << cases << " cases";
+}
+
+TEST(RoundToIntTest, MatchesHardwareDoubleArithmeticWhereItIsPlainDouble) {
+    // Where doubles are computed in double precision (SSE2, not x87), the
+    // ordinary subtraction and nearbyint under round-to-nearest are a second,
+    // independent oracle for the rule.
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+    const std::vector<float> xs = differentialInputs();
+    int mismatches = 0;
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+        const double offset = roundingOffset(mode);
+        for (float x : xs) {
+            const double d = std::nearbyint(static_cast<double>(x) - offset);
+            const std::int32_t expected =
+                std::isfinite(d) && d >= -2147483648.0 && d <= 2147483647.0 ? static_cast<std::int32_t>(d) : kMin;
+            if (roundToInt(x, offset) != expected && ++mismatches <= 20)
+                ADD_FAILURE() << "mode " << mode << " value " << x;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+#else
+    GTEST_SKIP() << "double arithmetic here uses extended precision";
+#endif
 }
 
 TEST(RoundToIntTest, ResultDoesNotDependOnTheFloatingPointRoundingMode) {

@@ -141,18 +141,29 @@ TEST(TenDigitTextTest, FormSwitchesAtPowersOfTen) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(TenDigitTextTest, TwoStepRoundingIsObserved) {
-    // Values whose 11th digit is a 4 followed by nines: rounding to 17 digits
-    // first carries into the 11th digit, which then rounds the 10th up.
-    // Rounding straight to ten digits would keep the 10th digit.
+TEST(TenDigitTextTest, RoundsToSeventeenDigitsBeforeTen) {
+    // Floats whose 11th to 17th digits are 4999999 with an 18th digit of 5
+    // or more: rounding to 17 digits first carries into the 11th digit, which
+    // then rounds the 10th up. Rounding straight to ten digits would not.
+    // (130 of the 2^32 patterns behave like this; these are some of them.)
     struct Case {
         std::uint32_t bits;
-        const char* expected;
+        const char* expected;  // exact digits in the comment
     };
     const Case cases[] = {
-        {0x00000000u, "0."},  // placeholder row replaced below by the cases the exhaustive run found
+        {0x0127D9F4u, "3.082942942e-038"},   // 3082942941 4999999 647...
+        {0x8127D9F4u, "-3.082942942e-038"},
+        {0x0D36A8FDu, "5.628649223e-031"},   // 5628649222 4999999 960...
+        {0x1149F7CAu, "1.59324601e-028"},    // 1593246009 4999999 738...: carries on into the 9th digit
+        {0x6143688Eu, "2.252905659e+020"},   // 2252905658 4999999 897...
+        {0x67397039u, "8.75707942e+023"},    // 8757079419 4999999 620...
+        {0x68849A29u, "5.00956903e+024"},    // 5009569029 4999999 536...: an 18th digit of exactly 5
+        {0x7E2FD239u, "5.842660943e+037"},   // 5842660942 4999999 926...
     };
-    for (const Case& c : cases) EXPECT_EQ(textOfBits(c.bits), c.expected) << hexBits(c.bits);
+    for (const Case& c : cases) {
+        EXPECT_EQ(textOfBits(c.bits), c.expected) << hexBits(c.bits);
+        EXPECT_EQ(test::referenceTenDigitText(c.bits), c.expected) << hexBits(c.bits);
+    }
 }
 
 TEST(TenDigitTextTest, MatchesExactExpansionOverEveryExponent) {
