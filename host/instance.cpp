@@ -184,6 +184,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
     std::memcpy(&magic, plug, sizeof magic);
     if (magic == kDspPlugMagic) {
         auto* self = static_cast<Instance*>(static_cast<DspPlug*>(plug)->hostData);
+        if (self->onDspRequestEnter) self->onDspRequestEnter();
         TraceEntry entry{TraceEntry::Kind::DspHostRequest, request, index, value,
                          reinterpret_cast<intptr_t>(pointer), number, 0, {}};
         if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
@@ -191,6 +192,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
         self->trace_.push_back(entry);
         const intptr_t result = self->answerDsp(request, index, value, pointer, number);
         self->trace_[at].result = result;
+        if (self->onDspRequestLeave) self->onDspRequestLeave();
         return result;
     }
     if (magic == kGuiPlugMagic) {

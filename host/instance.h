@@ -204,6 +204,11 @@ public:
     // such as "event", "process"); tests hook allocation counting here.
     std::function<void(const char* entry)> onDspEnter;
     std::function<void(const char* entry)> onDspLeave;
+    // Called around the host's own work while it answers a request the DSP
+    // part sends (a change notice, the sample clock...), so that allocation
+    // counting can leave the host's bookkeeping out of the DSP part's count.
+    std::function<void()> onDspRequestEnter;
+    std::function<void()> onDspRequestLeave;
 
 private:
     struct QueuedEvent {

@@ -65,12 +65,18 @@ DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_
         counting = false;
         if (counted > 0 && firstEntry_.empty()) firstEntry_ = entry;
     };
+    // What the host allocates while answering the DSP part is not the DSP
+    // part's doing.
+    instance_.onDspRequestEnter = [this] { countingBeforeRequest_ = counting.exchange(false); };
+    instance_.onDspRequestLeave = [this] { counting = countingBeforeRequest_; };
 }
 
 DspAllocationWatch::~DspAllocationWatch() {
     counting = false;
     instance_.onDspEnter = nullptr;
     instance_.onDspLeave = nullptr;
+    instance_.onDspRequestEnter = nullptr;
+    instance_.onDspRequestLeave = nullptr;
 }
 
 long DspAllocationWatch::allocations() const { return counted; }

@@ -3,7 +3,8 @@
 // The DSP part runs on the host's audio thread: after Open, none of its
 // entry points may allocate. Watching an instance counts every allocation
 // made inside a DSP call (events, process routines, requests) and remembers
-// which entry point made the first one.
+// which entry point made the first one. The host's own work while it answers
+// the DSP part's requests is not counted.
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ public:
 private:
     plughost::Instance& instance_;
     std::string firstEntry_;
+    bool countingBeforeRequest_ = false;
 };
 
 }  // namespace conformance
