@@ -129,6 +129,7 @@ TEST(FloatToText, ConnectionChangeResetsToTheZeroText) {
         EXPECT_EQ(written[1], 1) << echoName(echo);
         EXPECT_EQ(instance->textValue(kOutput), "0.0") << echoName(echo);
         EXPECT_EQ(instance->textValue(1), "0.0") << echoName(echo);
+        EXPECT_TRUE(instance->findings().empty()) << echoName(echo) << ": " << instance->findings().front();
 
         // A relayed text arriving first cancels the reset.
         instance->disconnect(kOutput);
@@ -297,6 +298,7 @@ TEST(FloatToInt, ConnectionChangeResetsOnTheNextOutputNotice) {
         EXPECT_TRUE(writes[1].isFloat) << echoName(echo);
         EXPECT_EQ(instance->intValue(kOutput), 0) << echoName(echo);
         EXPECT_EQ(bitsOf(instance->floatValue(1)), 0u) << echoName(echo);
+        EXPECT_TRUE(instance->findings().empty()) << echoName(echo) << ": " << instance->findings().front();
         instance->clearGuiWrites();
         instance->pinChanged(kOutput);
         EXPECT_TRUE(instance->guiWrites().empty()) << echoName(echo) << ": the reset is done";
