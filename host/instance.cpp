@@ -131,10 +131,32 @@ void Instance::openDsp() {
         buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
         if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
     }
-    if (options_.dspValuesAtOpen)
-        for (const PinInfo& pin : pins_)
-            if ((pin.flags & kPinFlagGuiSide) && (pin.flags & kPinFlagAlsoDsp) && pin.dspNumber >= 0)
-                writeDspStorage(pin.tablePin, values_[static_cast<size_t>(pin.tablePin)]);
+    // The host holds a value for every input and parameter; the DSP part
+    // finds it in its storage from the start.
+    for (const PinInfo& pin : pins_) {
+        if (pin.dspNumber < 0 || !pin.variable || pin.direction == kPinOut) continue;
+        const PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
+        switch (pin.datatype) {
+            case kPinBool:
+                *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
+                break;
+            case kPinEnum:
+                *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
+                break;
+            case kPinInt:
+                *static_cast<int32_t*>(pin.variable) = value.intValue;
+                break;
+            case kPinFloat:
+                std::memcpy(pin.variable, &value.floatValue, 4);
+                break;
+            case kPinText:
+                inputTexts_[pin.tablePin] = value.text;
+                *static_cast<const char**>(pin.variable) = inputTexts_[pin.tablePin].c_str();
+                break;
+            default:
+                break;
+        }
+    }
     dspRequest(kDspOpen);
     dspOpen_ = true;
 }
@@ -388,33 +410,30 @@ void Instance::passToDsp(int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
     if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
     const PinValue value = values_[static_cast<size_t>(tablePin)];
-    queueInputChange(tablePin, kPinChanged, [this, tablePin, value] { writeDspStorage(tablePin, value); });
-}
-
-// The host's value of a pin, written into the pin's DSP storage.
-void Instance::writeDspStorage(int32_t tablePin, const PinValue& value) {
-    const PinInfo& target = pins_[static_cast<size_t>(tablePin)];
-    if (!target.variable) return;
-    switch (target.datatype) {
-        case kPinBool:
-            *static_cast<uint8_t*>(target.variable) = value.intValue != 0;
-            break;
-        case kPinEnum:
-            *static_cast<int16_t*>(target.variable) = static_cast<int16_t>(value.intValue);
-            break;
-        case kPinInt:
-            *static_cast<int32_t*>(target.variable) = value.intValue;
-            break;
-        case kPinFloat:
-            std::memcpy(target.variable, &value.floatValue, 4);
-            break;
-        case kPinText:
-            inputTexts_[tablePin] = value.text;
-            *static_cast<const char**>(target.variable) = inputTexts_[tablePin].c_str();
-            break;
-        default:
-            break;
-    }
+    queueInputChange(tablePin, kPinChanged, [this, tablePin, value] {
+        const PinInfo& target = pins_[static_cast<size_t>(tablePin)];
+        if (!target.variable) return;
+        switch (target.datatype) {
+            case kPinBool:
+                *static_cast<uint8_t*>(target.variable) = value.intValue != 0;
+                break;
+            case kPinEnum:
+                *static_cast<int16_t*>(target.variable) = static_cast<int16_t>(value.intValue);
+                break;
+            case kPinInt:
+                *static_cast<int32_t*>(target.variable) = value.intValue;
+                break;
+            case kPinFloat:
+                std::memcpy(target.variable, &value.floatValue, 4);
+                break;
+            case kPinText:
+                inputTexts_[tablePin] = value.text;
+                *static_cast<const char**>(target.variable) = inputTexts_[tablePin].c_str();
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 // --------------------------------------------------------- DSP driving

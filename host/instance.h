@@ -87,11 +87,6 @@ public:
         int32_t blockSize = 1024;
         // Deliver queued GUI notices after every host action.
         bool autoPumpGui = true;
-        // Before the DSP part's Open, put the host's values of the GUI-side
-        // pins the DSP part also reads (their defaults, or presets) into
-        // their DSP storage, as a host does when it starts a part. Without
-        // it only edits and GUI writes reach that storage.
-        bool dspValuesAtOpen = false;
 
         // Host behaviours a module must survive, for the tests:
         // GetBufferStartClock answers this much more than the truth.
@@ -238,7 +233,6 @@ private:
     void relayFromDsp(int32_t dspNumber, const char* text);
     void guiWrote(int32_t tablePin);
     void passToDsp(int32_t tablePin);
-    void writeDspStorage(int32_t tablePin, const PinValue& value);
     void finding(std::string message);
 
     const ModuleLibrary& library_;

@@ -89,13 +89,6 @@ void edit(Instance& instance, Type type, int32_t pin, const Value& value) {
     }
 }
 
-// The host keeps the DSP half's copies of the two parameters from the start.
-Instance::Options hostOptions(EchoMode echo = EchoMode::AfterWrite) {
-    Instance::Options options = conformance::withEcho(echo);
-    options.dspValuesAtOpen = true;
-    return options;
-}
-
 TEST(ChosenValues, Registration) {
     const std::string changes = "Parameter changes reflect in the output immediately.";
     numeric::expectRegistration("bool2guifloat", "VEK Bool2GuiFloat", "VEK Bool To GuiFloat - v1.0.3",
@@ -121,13 +114,14 @@ TEST(ChosenValues, PinTables) {
     }
 }
 
-// With the defaults: TRUE relays 10.0, 10 or "True", FALSE 0.0, 0 or
-// "False"; any non-zero byte is TRUE; every input change is noticed.
+// With the defaults, which the host puts into the DSP half's storage before
+// Open: TRUE relays 10.0, 10 or "True", FALSE 0.0, 0 or "False"; any
+// non-zero byte is TRUE; every input change is noticed.
 TEST(ChosenValues, DspHalfRelaysTheChosenDefault) {
     const Value defaults[][2] = {{real(0.0f), real(10.0f)}, {integer(0), integer(10)}, {text("False"), text("True")}};
     for (size_t m = 0; m < 3; ++m) {
         const Module& module = *kModules[m];
-        auto instance = conformance::openInstance(module.deliverable, hostOptions());
+        auto instance = conformance::openInstance(module.deliverable);
         if (module.type == Type::Text) {
             ASSERT_NE(instance->dspStorageText(0), nullptr);
             EXPECT_STREQ(instance->dspStorageText(0), "False") << "the relay output names \"Value if FALSE \"";
@@ -174,7 +168,7 @@ TEST(ChosenValues, EditedParametersReachTheDspHalf) {
                               {text("Off"), text("an edited text longer than any short-string buffer")}};
     for (size_t m = 0; m < 3; ++m) {
         const Module& module = *kModules[m];
-        auto instance = conformance::openInstance(module.deliverable, hostOptions(EchoMode::Never));
+        auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
         instance->clearTrace();
         edit(*instance, module.type, kValueIfFalse, edits[m][0]);
         edit(*instance, module.type, kValueIfTrue, edits[m][1]);
@@ -200,7 +194,7 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
         const Module& module = *kModules[m];
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(module.deliverable) + " " + echoName(echo);
-            auto instance = conformance::makeInstance(module.deliverable, hostOptions(echo));
+            auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
             for (int32_t pin : {1, kOutput}) {
                 instance->presetFloat(pin, 4.5f);
                 instance->presetInt(pin, 4);
@@ -216,7 +210,7 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
             EXPECT_EQ(shown(*instance, module.type, kOutput), expected(module.type, starts[m])) << where;
             EXPECT_EQ(shown(*instance, module.type, 1), expected(module.type, starts[m])) << where;
         }
-        auto kept = conformance::makeInstance(module.deliverable, hostOptions());
+        auto kept = conformance::makeInstance(module.deliverable);
         kept->open(1);
         EXPECT_TRUE(kept->guiWrites().empty()) << module.deliverable << ": Open with true writes nothing";
     }
@@ -269,7 +263,7 @@ TEST(ChosenValues, EditsOfTheShownValueReachTheOutput) {
             const std::string where = std::string(c.module->deliverable) + " FALSE " + expected(type, c.valueIfFalse) +
                                       " TRUE " + expected(type, c.valueIfTrue) + " input " + std::to_string(c.input) +
                                       " edit pin " + std::to_string(c.editedPin) + " " + echoName(echo);
-            auto instance = conformance::openInstance(c.module->deliverable, hostOptions(echo));
+            auto instance = conformance::openInstance(c.module->deliverable, conformance::withEcho(echo));
             edit(*instance, type, kValueIfFalse, c.valueIfFalse);
             edit(*instance, type, kValueIfTrue, c.valueIfTrue);
             instance->setInputBool(kInput, c.input);
@@ -301,7 +295,7 @@ TEST(ChosenValues, ConnectionChangeTakesTheFalseValueToBeShown) {
         const Module& module = *kModules[m];
         for (EchoMode echo : {EchoMode::DuringWrite, EchoMode::AfterWrite}) {
             const std::string where = std::string(module.deliverable) + " " + echoName(echo);
-            auto instance = conformance::openInstance(module.deliverable, hostOptions(echo));
+            auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
             instance->setInputBool(kInput, 1);
             instance->connect(kOutput);
             edit(*instance, module.type, kValueIfTrue, edits[m][1]);
@@ -322,7 +316,7 @@ TEST(ChosenValues, ConnectionChangeResetsOnTheNextOutputNotice) {
         const Module& module = *kModules[m];
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(module.deliverable) + " " + echoName(echo);
-            auto instance = conformance::openInstance(module.deliverable, hostOptions(echo));
+            auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
             edit(*instance, module.type, kValueIfFalse, falses[m]);
             instance->setInputBool(kInput, 1);
             const std::string trueShown = shown(*instance, module.type, kOutput);
@@ -341,7 +335,7 @@ TEST(ChosenValues, ConnectionChangeResetsOnTheNextOutputNotice) {
             instance->pinChanged(kOutput);
             EXPECT_TRUE(instance->guiWrites().empty()) << where << ": the reset is done";
 
-            auto cancelled = conformance::openInstance(module.deliverable, hostOptions(echo));
+            auto cancelled = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
             cancelled->connect(kOutput);
             cancelled->setInputBool(kInput, 1);
             cancelled->clearGuiWrites();
@@ -356,7 +350,7 @@ TEST(ChosenValuesRealTime, DspPartsNeverAllocate) {
     if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
     const std::string longText(200, 'x');
     for (const Module* module : kModules) {
-        auto instance = conformance::openInstance(module->deliverable, hostOptions());
+        auto instance = conformance::openInstance(module->deliverable);
         conformance::DspAllocationWatch watch(*instance);
         for (int i = 0; i < 4; ++i) {
             edit(*instance, module->type, kValueIfTrue, {1.5f * i, i, i ? longText.c_str() : ""});

@@ -433,7 +433,6 @@ TEST(RelayValues, TextToFloat) {
 
 TEST(RelayValues, MissingInputTextReadsAsEmpty) {
     auto floats = conformance::openInstance("text2guifloat");
-    floats->setInputFloat(2, 0.0f);  // leaves a null text pointer in the storage
     floats->setInputText(2, nullptr);
     EXPECT_EQ(floats->floatValue(3), 0.0f);
 
