@@ -1,0 +1,339 @@
+// Float2GuiBool and Int2GuiBool: a relayed number compared with a threshold.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "tests/conformance/allocation_counter.h"
+#include "tests/conformance/module_fixture.h"
+#include "tests/conformance/numeric_checks.h"
+
+namespace {
+
+using conformance::bitsOf;
+using conformance::echoName;
+using plughost::EchoMode;
+using plughost::Instance;
+using Kind = plughost::TraceEntry::Kind;
+
+constexpr int32_t kBoolOut = 3;
+constexpr int32_t kFalseIfPin = 4;
+constexpr int32_t kThresholdPin = 5;
+constexpr int32_t kInvertPin = 6;
+
+struct Twin {
+    const char* deliverable;
+    bool floats;
+    bool invertEvaluates;
+    std::vector<int32_t> openWrites;
+};
+
+const Twin kFloatTwin{"float2guibool", true, true, {3, 1, 4, 5, 6}};
+const Twin kIntTwin{"int2guibool", false, false, {4, 5, 6, 3, 1}};
+const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin};
+
+// The relayed value and the threshold are floats or integers after the twin.
+void relay(Instance& instance, const Twin& twin, double value) {
+    if (twin.floats)
+        instance.setInputFloat(2, static_cast<float>(value));
+    else
+        instance.setInputInt(2, static_cast<int32_t>(value));
+}
+
+void editThreshold(Instance& instance, const Twin& twin, double threshold) {
+    if (twin.floats)
+        instance.editFloat(kThresholdPin, static_cast<float>(threshold));
+    else
+        instance.editInt(kThresholdPin, static_cast<int32_t>(threshold));
+}
+
+TEST(Thresholds, Registration) {
+    numeric::expectRegistration(
+        "float2guibool", "VEK Float2GuiBool", "VEK Float To GuiBool - v1.0.2",
+        {"Converts incoming floats to boolean values, dependant on the method chosen in properties.",
+         "Parameter changes reflect in the output immediately."});
+    numeric::expectRegistration(
+        "int2guibool", "VEK Int2GuiBool", "VEK Int To GuiBool - v1.0.2",
+        {"Converts incoming integers to boolean values, dependant on the method chosen in properties.",
+         "Parameter changes reflect in the output immediately."});
+}
+
+TEST(Thresholds, PinTables) {
+    numeric::expectPinTable("float2guibool",
+                            {
+                                {"DSP 2 GUI - Out", kPinOut, kPinFloat, nullptr, nullptr, 0x30100, 0},
+                                {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, 0x30500, -1},
+                                {"Float", kPinIn, kPinFloat, nullptr, nullptr, 0x20000, 1},
+                                {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x28402, 2},
+                                {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
+                                {"Threshold (TH)", kPinParameter, kPinFloat, "0", nullptr, 0x20400, -1},
+                                {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
+                            });
+    numeric::expectPinTable("int2guibool",
+                            {
+                                {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, 0x30100, 0},
+                                {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, 0x30500, -1},
+                                {"Int", kPinIn, kPinInt, nullptr, nullptr, 0x20000, 1},
+                                {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x20400, -1},
+                                {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
+                                {"Threshold (TH)", kPinParameter, kPinInt, "0", nullptr, 0x20400, -1},
+                                {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
+                            });
+}
+
+// The DSP half relays the number bit for bit and notices every change; the
+// GUI's writes of "Bool", which reach Float2GuiBool's DSP half as changes of
+// its DSP pin 2, make it send nothing.
+TEST(Thresholds, DspHalfRelaysEveryInputUnchanged) {
+    const float negativeNan = -std::numeric_limits<float>::quiet_NaN();
+    for (const Twin* twin : kTwins) {
+        auto instance = conformance::openInstance(twin->deliverable);
+        EXPECT_EQ(instance->dspStorageInt(0), 0) << "relay output at Open";
+        EXPECT_EQ(numeric::statusNotices(*instance), 0u) << "nothing sent at Open";
+        instance->clearTrace();
+        if (twin->floats) {
+            for (float value : {-0.0f, negativeNan, std::numeric_limits<float>::infinity(), 1.5f, 1.5f}) {
+                instance->setInputFloat(2, value);
+                EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(value));
+            }
+        } else {
+            for (int32_t value : {INT_MIN, INT_MAX, -1, 7, 7}) {
+                instance->setInputInt(2, value);
+                EXPECT_EQ(instance->intValue(1), value);
+            }
+        }
+        EXPECT_EQ(numeric::statusNotices(*instance), 5u) << twin->deliverable << ": equal values are noticed too";
+        EXPECT_EQ(numeric::textNotices(*instance), 0u);
+        size_t boolPinChanges = 0;
+        for (const auto& entry : instance->trace()) {
+            if (entry.kind == Kind::DspHostRequest && entry.request == kDspHostSetPinStatus) {
+                EXPECT_EQ(entry.index, 0);
+                EXPECT_EQ(entry.value, kPinChanged);
+                EXPECT_EQ(entry.pointer, instance->clock());
+            }
+            boolPinChanges += entry.kind == Kind::Event && entry.request == kEventPinStatusChange && entry.pointer == 2;
+        }
+        EXPECT_EQ(boolPinChanges, twin->floats ? 5u : 0u) << "\"Bool\" writes reach the DSP half as DSP pin 2";
+        EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+    }
+}
+
+struct ThresholdCase {
+    const Twin* twin;
+    int32_t falseIf;  // "Output FALSE if ": 0 "Eq to TH", anything else "TH or Less"
+    bool invert;
+    double threshold;
+    double value;
+    bool expected;
+};
+
+TEST(Thresholds, Comparisons) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const ThresholdCase cases[] = {
+        // "Eq to TH": FALSE exactly at the threshold.
+        {&kFloatTwin, 0, false, 0, 0, false},
+        {&kFloatTwin, 0, false, 0, 3, true},
+        {&kFloatTwin, 0, false, 0, -0.0, false},
+        {&kFloatTwin, 0, false, 0, 1e-45, true},
+        {&kFloatTwin, 0, false, 0, nan, false},
+        {&kFloatTwin, 0, false, nan, 1, false},
+        {&kFloatTwin, 0, false, inf, inf, false},
+        {&kIntTwin, 0, false, 0, 0, false},
+        {&kIntTwin, 0, false, 0, 3, true},
+        {&kIntTwin, 0, false, -4, -4, false},
+        // "TH or Less": FALSE at or below the threshold.
+        {&kFloatTwin, 1, false, 5, 5, false},
+        {&kFloatTwin, 1, false, 5, 5.0000005, true},
+        {&kFloatTwin, 1, false, 5, -7, false},
+        {&kFloatTwin, 1, false, 5, nan, true},
+        {&kFloatTwin, 1, false, nan, -7, true},
+        {&kFloatTwin, 1, false, 3.4e38, inf, true},
+        {&kIntTwin, 1, false, 5, 5, false},
+        {&kIntTwin, 1, false, 5, 6, true},
+        {&kIntTwin, 1, false, 5, -7, false},
+        {&kIntTwin, 1, false, INT_MAX, INT_MIN, false},
+        {&kIntTwin, 1, false, INT_MIN, INT_MAX, true},
+        // Any mode other than 0 is "TH or Less".
+        {&kFloatTwin, 7, false, 5, 6, true},
+        {&kFloatTwin, 7, false, 5, 5, false},
+        {&kIntTwin, 7, false, 5, 6, true},
+        {&kIntTwin, -1, false, 5, 5, false},
+        // "Invert output" swaps both.
+        {&kFloatTwin, 0, true, 0, 0, true},
+        {&kFloatTwin, 0, true, 0, 3, false},
+        {&kFloatTwin, 0, true, 0, nan, true},
+        {&kFloatTwin, 1, true, 5, 6, false},
+        {&kIntTwin, 0, true, 0, 0, true},
+        {&kIntTwin, 0, true, 0, 3, false},
+        {&kIntTwin, 1, true, 5, 5, true},
+    };
+    for (const ThresholdCase& c : cases) {
+        for (EchoMode echo : conformance::kAllEchoModes) {
+            auto instance = conformance::openInstance(c.twin->deliverable, conformance::withEcho(echo));
+            instance->editInt(kFalseIfPin, c.falseIf);
+            editThreshold(*instance, *c.twin, c.threshold);
+            instance->editInt(kInvertPin, c.invert);
+            relay(*instance, *c.twin, c.value);
+            EXPECT_EQ(instance->intValue(kBoolOut), c.expected ? 1 : 0)
+                << c.twin->deliverable << " mode " << c.falseIf << (c.invert ? " inverted" : "") << " threshold "
+                << c.threshold << " value " << c.value << " " << echoName(echo);
+        }
+    }
+}
+
+// Notices for "Output FALSE if " and "Threshold (TH)" evaluate the last
+// relayed value at once in both twins; "Invert output" does so only in
+// Float2GuiBool: Int2GuiBool shows the new setting at its next evaluation.
+TEST(Thresholds, ParameterEditsReachTheOutput) {
+    for (const Twin* twin : kTwins) {
+        for (EchoMode echo : conformance::kAllEchoModes) {
+            const std::string where = std::string(twin->deliverable) + " " + echoName(echo);
+            auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(echo));
+            relay(*instance, *twin, 5);
+            EXPECT_TRUE(instance->boolValue(kBoolOut)) << where;
+            editThreshold(*instance, *twin, 5);
+            EXPECT_FALSE(instance->boolValue(kBoolOut)) << where << ": value equals the threshold";
+            instance->editInt(kFalseIfPin, 1);
+            editThreshold(*instance, *twin, 4);
+            EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": above the threshold";
+
+            instance->editInt(kInvertPin, 1);
+            EXPECT_EQ(instance->boolValue(kBoolOut), !twin->invertEvaluates) << where;
+            relay(*instance, *twin, 4);
+            EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": 4 is at the threshold, inverted";
+            instance->editInt(kInvertPin, 0);
+            EXPECT_EQ(instance->boolValue(kBoolOut), twin->invertEvaluates ? false : true) << where;
+            instance->editInt(kFalseIfPin, 1);  // the same mode again: a notice that evaluates
+            EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
+        }
+    }
+}
+
+// Open with false resets every pin the GUI half owns, in each twin's order,
+// under the busy guard; it evaluates nothing.
+TEST(Thresholds, OpenWritesTheDefaultsInOrder) {
+    for (const Twin* twin : kTwins) {
+        for (EchoMode echo : conformance::kAllEchoModes) {
+            const std::string where = std::string(twin->deliverable) + " " + echoName(echo);
+            auto instance = conformance::makeInstance(twin->deliverable, conformance::withEcho(echo));
+            for (int32_t pin : {1, 3, 4, 5, 6}) {
+                instance->presetInt(pin, 1);
+                instance->presetFloat(pin, 2.5f);
+            }
+            instance->open(0);
+            const auto& writes = instance->guiWrites();
+            ASSERT_GE(writes.size(), 5u) << where;
+            for (size_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(writes[i].tablePin, twin->openWrites[i]) << where << " write " << i;
+                EXPECT_EQ(writes[i].intValue, 0) << where << " write " << i;
+                EXPECT_EQ(bitsOf(writes[i].floatValue), 0u) << where << " write " << i;
+            }
+            // Reported during the writes, the notices are ignored; reported
+            // afterwards, the relay input's and the parameters' notices
+            // evaluate the zeros, which gives FALSE again.
+            if (echo == EchoMode::AfterWrite) {
+                for (size_t i = 5; i < writes.size(); ++i) {
+                    EXPECT_EQ(writes[i].tablePin, kBoolOut) << where;
+                    EXPECT_EQ(writes[i].intValue, 0) << where;
+                }
+            } else {
+                EXPECT_EQ(writes.size(), 5u) << where;
+            }
+            EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
+            EXPECT_EQ(instance->intValue(kFalseIfPin), 0) << where;
+            EXPECT_EQ(instance->intValue(kInvertPin), 0) << where;
+        }
+    }
+}
+
+TEST(Thresholds, OpenWithTrueKeepsTheHostsValuesAndEvaluatesNothing) {
+    for (const Twin* twin : kTwins) {
+        auto instance = conformance::makeInstance(twin->deliverable);
+        instance->presetInt(kBoolOut, 1);
+        instance->presetInt(kInvertPin, 1);
+        instance->open(1);
+        EXPECT_TRUE(instance->guiWrites().empty()) << twin->deliverable;
+        // The host's values are used as they are at the first evaluation.
+        relay(*instance, *twin, 0);
+        EXPECT_TRUE(instance->boolValue(kBoolOut)) << twin->deliverable << ": 0 equals 0, inverted";
+    }
+}
+
+// After a connection change the next notice for "Bool" resets it to FALSE
+// and the relay input to 0; an evaluation arriving first cancels the reset.
+TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
+    for (const Twin* twin : kTwins) {
+        for (EchoMode echo : conformance::kAllEchoModes) {
+            const std::string where = std::string(twin->deliverable) + " " + echoName(echo);
+            auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(echo));
+            relay(*instance, *twin, 3);
+            ASSERT_TRUE(instance->boolValue(kBoolOut));
+            instance->connect(2);
+            EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": nothing happens until a notice";
+            instance->clearGuiWrites();
+            instance->pinChanged(kBoolOut);
+            ASSERT_GE(instance->guiWrites().size(), 2u) << where;
+            EXPECT_EQ(instance->guiWrites()[0].tablePin, kBoolOut) << where;
+            EXPECT_EQ(instance->guiWrites()[0].intValue, 0) << where;
+            EXPECT_EQ(instance->guiWrites()[1].tablePin, 1) << where;
+            EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
+            EXPECT_EQ(instance->intValue(1), 0) << where;
+            EXPECT_EQ(bitsOf(instance->floatValue(1)), 0u) << where;
+            EXPECT_TRUE(instance->findings().empty()) << where << ": " << instance->findings().front();
+            instance->clearGuiWrites();
+            instance->pinChanged(kBoolOut);
+            EXPECT_TRUE(instance->guiWrites().empty()) << where << ": the reset is done";
+        }
+    }
+}
+
+TEST(Thresholds, EvaluationCancelsAPendingReset) {
+    for (const Twin* twin : kTwins) {
+        for (int32_t first : {1, kFalseIfPin, kThresholdPin, kInvertPin}) {
+            auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
+            relay(*instance, *twin, 3);
+            instance->disconnect(2);
+            instance->pinChanged(first);
+            instance->clearGuiWrites();
+            instance->pinChanged(kBoolOut);
+            const bool evaluated = first != kInvertPin || twin->invertEvaluates;
+            EXPECT_EQ(instance->guiWrites().empty(), evaluated) << twin->deliverable << " notice for pin " << first;
+            EXPECT_EQ(instance->boolValue(kBoolOut), evaluated) << twin->deliverable << " notice for pin " << first;
+        }
+    }
+}
+
+TEST(Thresholds, OtherNoticesReadTheRelayInputAndWriteNothing) {
+    for (const Twin* twin : kTwins) {
+        auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
+        relay(*instance, *twin, 3);
+        instance->clearGuiWrites();
+        for (int32_t pin : {0, 2, kBoolOut, 7}) {
+            instance->clearTrace();
+            instance->pinChanged(pin);
+            size_t relayReads = 0;
+            for (const auto& entry : instance->trace())
+                relayReads += entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostGetPinValue &&
+                              entry.index == 1;
+            EXPECT_EQ(relayReads, 1u) << twin->deliverable << " notice for pin " << pin;
+        }
+        EXPECT_TRUE(instance->guiWrites().empty()) << twin->deliverable;
+    }
+}
+
+TEST(ThresholdsRealTime, DspPartsNeverAllocate) {
+    if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
+    for (const Twin* twin : kTwins) {
+        auto instance = conformance::openInstance(twin->deliverable);
+        conformance::DspAllocationWatch watch(*instance);
+        for (int i = 0; i < 4; ++i) {
+            relay(*instance, *twin, i * 1.5);
+            instance->editInt(kInvertPin, i & 1);
+        }
+        instance->run(3000);
+        EXPECT_EQ(watch.allocations(), 0) << twin->deliverable << ", first in " << watch.firstEntry();
+    }
+}
+
+}  // namespace
