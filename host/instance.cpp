@@ -381,6 +381,7 @@ void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
                 break;
         }
     }
+    dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](int32_t tablePin) {
         PinValue& target = values_[static_cast<size_t>(tablePin)];
         target.intValue = value.intValue;
@@ -518,6 +519,12 @@ void Instance::sendMidi(int32_t packedMessage, int32_t value) {
 }
 
 void Instance::queueEvent(const DspEvent& event) { events_.push_back({event, nextSequence_++, nullptr}); }
+
+std::vector<DspEvent> Instance::queuedEvents() const {
+    std::vector<DspEvent> queued;
+    for (const QueuedEvent& entry : events_) queued.push_back(entry.event);
+    return queued;
+}
 
 void Instance::settle() {
     deliverDue();

@@ -199,6 +199,20 @@ public:
     void clearGuiWrites() { guiWrites_.clear(); }
     // Problems the host saw (bad requests, module misbehaviour).
     const std::vector<std::string>& findings() const { return findings_; }
+    // Change notices of the DSP part (SetPinStatus, SendText), in order: the
+    // DSP pin, the host's clock when the notice came and the value the host
+    // took with it.
+    struct Notice {
+        int32_t dspPin;
+        int64_t clock;
+        int32_t intValue;
+        float floatValue;
+        std::string text;
+    };
+    const std::vector<Notice>& dspNotices() const { return dspNotices_; }
+    void clearDspNotices() { dspNotices_.clear(); }
+    // Events waiting to be delivered, in the order they were queued.
+    std::vector<DspEvent> queuedEvents() const;
 
     // Called around every call into the DSP part after Open (entry names
     // such as "event", "process"); tests hook allocation counting here.
@@ -256,6 +270,7 @@ private:
     std::vector<TraceEntry> trace_;
     std::vector<Write> guiWrites_;
     std::vector<std::string> findings_;
+    std::vector<Notice> dspNotices_;
     std::string textAnswer_;  // the text GetPinText answered, valid until the next request
     int guiDepth_ = 0;
 };
