@@ -716,7 +716,10 @@ std::vector<std::string> interfaceFindings(const std::vector<TraceEntry>& entrie
             const std::string name = guiHostRequestName(entry.request) + " on pin " + pinLabel(*pin);
             const std::string type = datatypeName(pin->datatype);
             const bool isWrite = entry.request == kGuiHostSetPinText || entry.request == kGuiHostSetPinValue;
-            if (isWrite && !(pin->flags & kPinFlagGuiSide))
+            // A parameter's value is the host's to keep whichever side reads
+            // it, so the GUI part may set it (setting a DSP parameter's default
+            // on Open, say); other DSP-side pins are not the GUI part's to write.
+            if (isWrite && !(pin->flags & kPinFlagGuiSide) && pin->direction != kPinParameter)
                 findings.push_back(name + ": the GUI part wrote a pin that is not GUI-side (flags " +
                                    flagsText(pin->flags) + ")");
             switch (entry.request) {
