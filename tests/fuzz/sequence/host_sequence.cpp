@@ -239,7 +239,7 @@ private:
                 return;
             case 6:
             case 7:
-                host.sendMidi(pickInt(input_), pickInt(input_));
+                host.sendMidi(midiMessage(), pickInt(input_));
                 return;
             case 8:
             case 9:
@@ -351,6 +351,17 @@ private:
         }
     }
 
+    // Any first byte, data bytes above 127 and junk in bits 24-31, or any
+    // 32-bit value at all.
+    int32_t midiMessage() {
+        if (input_.ConsumeBool()) return pickInt(input_);
+        const auto first = input_.ConsumeIntegral<uint8_t>();
+        const auto data1 = input_.ConsumeIntegral<uint8_t>();
+        const auto data2 = input_.ConsumeIntegral<uint8_t>();
+        const uint8_t junk = input_.ConsumeBool() ? input_.ConsumeIntegral<uint8_t>() : 0;
+        return static_cast<int32_t>(first | data1 << 8 | data2 << 16 | static_cast<uint32_t>(junk) << 24);
+    }
+
     void runSamples(Slot& slot) {
         int64_t samples;
         switch (input_.ConsumeIntegralInRange<int>(0, 3)) {
@@ -428,7 +439,7 @@ private:
                     slot.instance->pinChanged(pin);
                     break;
                 default:
-                    slot.instance->sendMidi(pickInt(input_));
+                    slot.instance->sendMidi(midiMessage());
                     break;
             }
         }
@@ -549,7 +560,7 @@ private:
                 if (pin.datatype == kPinBool) instance->setInputBool(pin.tablePin, input_.ConsumeIntegral<uint8_t>());
                 if (pin.datatype == kPinText) instance->setInputText(pin.tablePin, pickText(input_).c_str());
             }
-            instance->sendMidi(pickInt(input_));
+            instance->sendMidi(midiMessage());
             instance->run(64);
             Watch watch(*instance, module.name);
             requestCount += watch.check(true);
