@@ -2,10 +2,13 @@
 #   make        install what is missing, build every target, fill dist/
 #   make test   the same set-up and build, then every test of every target
 #   make docs   writes docs/modules.md anew from the built modules (after adding or changing one)
-PRESETS := linux-x64 linux-x64-release linux-x86 win32 win64
+#   make fuzz   the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
+#               the inputs that found new coverage in tests/fuzz/corpus/
+PRESETS := linux-x64 linux-x64-release linux-x86 win32 win64 fuzz
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build dist test docs clean $(PRESETS)
+.PHONY: all setup build dist test docs fuzz clean exhaustive $(PRESETS)
 
 all: dist
 
@@ -30,6 +33,9 @@ docs: setup
 	@cmake --build --preset linux-x64-release -j $(JOBS)
 	@build/linux-x64-release/host/plughost doc -o docs/modules.md build/linux-x64-release/modules/*.sem
 	@echo "docs/modules.md written from $$(ls build/linux-x64-release/modules/*.sem | wc -l) modules"
+
+fuzz: setup
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build dist

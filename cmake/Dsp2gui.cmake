@@ -9,6 +9,12 @@ if(DSP2GUI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(DSP2GUI_FUZZ)
+  # Coverage feedback for libFuzzer from everything built here, the module
+  # libraries included; only the fuzz programs link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_compile_options(-Wall -Wextra -Werror)
 
 # Compile options for code that ends up inside a module library.

@@ -70,6 +70,8 @@ private:
 
 }  // namespace dsp2gui
 
+#include <cstring>
+
 #include "framework/dsp_module.h"
 
 namespace dsp2gui {
@@ -99,7 +101,13 @@ public:
     // `relayType` is the data type of the relay output.
     SingleInputRelayDsp(HostCallback callback, void* hostData, PinTable table, PinDatatype relayType,
                         Cell initialRelay) noexcept
-        : DspModule(callback, hostData, table, &storage_), type_(relayType), initialRelay_(initialRelay) {}
+        : DspModule(callback, hostData, table, &storage_), type_(relayType), initialRelay_(initialRelay) {
+        // The host may report a change of the input before it ever wrote it:
+        // every cell then reads as all-zero bytes (0, 0.0, a null text).
+        // Value-initialising the unions would zero only their one-byte first
+        // member and leave the rest of a text pointer as the allocator left it.
+        std::memset(&storage_, 0, sizeof storage_);
+    }
 
     void open() override;
     void onPinChange(Pin& pin) override;

@@ -4,9 +4,12 @@ set -u
 cd "$(dirname "$0")/.."
 summary=""
 failed=0
-for preset in linux-x64 linux-x86 win32 win64; do
+# fuzz: the fuzz targets and the request-sequence fuzzer, a few seconds each;
+# reliability: allocation-failure injection and valgrind memcheck.
+for preset in linux-x64 linux-x86 win32 win64 fuzz reliability; do
     echo "==== $preset"
     log=build/$preset/ctest.log
+    [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log
     jobs=2
     # Transcripts of this run only: the agreement check below compares them.
     rm -f build/$preset/transcripts/*.txt

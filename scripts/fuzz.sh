@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs every fuzz target and the request-sequence fuzzer (once per module)
+# for SECONDS each, two at a time, then merges the inputs that reached new
+# coverage into tests/fuzz/corpus/. Ends with a summary; fails when any run
+# found a fault (its reproducer is in build/fuzz/fuzz-long/).
+#   scripts/fuzz.sh [SECONDS]      (default 600; FUZZ_JOBS runs at once, default 2)
+set -u
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+jobs=${FUZZ_JOBS:-2}
+[ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz >/dev/null || exit 1
+cmake --build --preset fuzz -j 2 || exit 1
+list=build/fuzz/fuzz-targets.txt
+work=build/fuzz/fuzz-long
+mkdir -p "$work"
+
+export seconds work
+
+failed=0
+# xargs runs the lines `jobs` at a time; each line is "kind program corpus [module]".
+xargs -P "$jobs" -L 1 sh -c '
+    kind=$0 program=$1 corpus=$2 module=${3:-}
+    name=$corpus${module:+.$module}
+    mkdir -p "$work/$corpus"
+    echo "fuzz: $name for $seconds s"
+    DSP2GUI_FUZZ_MODULE=$module build/fuzz/tests/fuzz/$program -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/$name-" \
+        "$work/$corpus" "tests/fuzz/corpus/$corpus" >"$work/$name.log" 2>&1
+    status=$?
+    runs=$(grep -E "^stat::number_of_executed_units" "$work/$name.log" | tail -1 | awk "{print \$2}")
+    requests=$(grep -E "^host_sequence: " "$work/$name.log" | tail -1 | awk "{print \$2}")
+    if [ $status -eq 0 ]; then
+        echo "fuzz: $name clean after ${runs:-?} inputs${requests:+, $requests requests}"
+    else
+        echo "fuzz: $name FAILED (status $status), see $work/$name.log"
+        exit 1
+    fi
+' <"$list" || failed=1
+
+# Keep what found new coverage, and only that, in the repository's corpus.
+for corpus in $(awk '{print $3}' "$list" | sort -u); do
+    program=$(awk -v c="$corpus" '$3 == c {print $2; exit}' "$list")
+    before=$(ls "tests/fuzz/corpus/$corpus" | wc -l)
+    DSP2GUI_FUZZ_MODULE= build/fuzz/tests/fuzz/$program -merge=1 "tests/fuzz/corpus/$corpus" "$work/$corpus" \
+        >"$work/merge-$corpus.log" 2>&1 || failed=1
+    echo "fuzz: corpus $corpus: $before -> $(ls "tests/fuzz/corpus/$corpus" | wc -l) inputs"
+done
+
+if [ $failed -eq 0 ]; then echo "make fuzz: nothing found"; else echo "make fuzz: FAULTS FOUND"; fi
+exit $failed
