@@ -526,6 +526,12 @@ std::vector<DspEvent> Instance::queuedEvents() const {
     return queued;
 }
 
+// The sample clock the module sees is 32-bit and wraps; a time stamp is
+// compared with it the same way, so a time beyond the wrap lies ahead.
+int32_t Instance::samplesAhead(int32_t timeStamp) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(timeStamp) - static_cast<uint32_t>(clock_));
+}
+
 void Instance::settle() {
     deliverDue();
     if (options_.autoPumpGui) pumpGui();
@@ -535,9 +541,10 @@ void Instance::deliverDue() {
     for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
         auto due = events_.end();
         for (auto it = events_.begin(); it != events_.end(); ++it) {
-            if (it->event.timeStamp > clock_) continue;
-            if (due == events_.end() || it->event.timeStamp < due->event.timeStamp ||
-                (it->event.timeStamp == due->event.timeStamp && it->sequence < due->sequence))
+            const int32_t ahead = samplesAhead(it->event.timeStamp);
+            if (ahead > 0) continue;
+            const int32_t dueAhead = due == events_.end() ? 0 : samplesAhead(due->event.timeStamp);
+            if (due == events_.end() || ahead < dueAhead || (ahead == dueAhead && it->sequence < due->sequence))
                 due = it;
         }
         if (due == events_.end()) return;
@@ -587,7 +594,8 @@ void Instance::run(int64_t samples) {
         deliverDue();
         int64_t stop = std::min(end, blockStart_ + blockSize);
         for (const QueuedEvent& queued : events_)
-            if (queued.event.timeStamp > clock_ && queued.event.timeStamp < stop) stop = queued.event.timeStamp;
+            if (const int32_t ahead = samplesAhead(queued.event.timeStamp); ahead > 0 && clock_ + ahead < stop)
+                stop = clock_ + ahead;
         if (!asleep_) callProcess(static_cast<int32_t>(clock_ - blockStart_), static_cast<int32_t>(stop - clock_));
         clock_ = stop;
         if (options_.autoPumpGui) pumpGui();

@@ -240,6 +240,7 @@ private:
     void initialiseValues();
     PinInfo* dspPin(int32_t dspNumber);
     void queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write);
+    int32_t samplesAhead(int32_t timeStamp) const;
     void deliverDue();
     void deliver(QueuedEvent& queued);
     void callProcess(int32_t offset, int32_t count);
