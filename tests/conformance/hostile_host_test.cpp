@@ -27,6 +27,8 @@ std::vector<std::pair<std::string, PinInfo>> dspInputsOfType(int32_t datatype) {
 // text address.
 TEST(HostileHost, TextInputReportedBeforeTheHostStoredAText) {
     for (const auto& [deliverable, pin] : dspInputsOfType(kPinText)) {
+        // A text with a default (Bool2GuiText's chosen texts) always has a value.
+        if (pin.hasDefault) continue;
         for (const plughost::EchoMode echo : conformance::kAllEchoModes) {
             auto instance = conformance::openInstance(deliverable, conformance::withEcho(echo));
             const DspEvent event{0, kEventPinStatusChange, kPinChanged, 0,
