@@ -86,29 +86,31 @@ Texts packTexts(const std::vector<std::string>& texts) {
 }
 
 // Decimal texts as the text modules meet them: short typed numbers, ten-digit
-// float texts and full-precision doubles, a third each.
+// float texts as the float text modules write them, and full-precision
+// doubles across the whole range.
+enum class DecimalKind { Typed, TenDigit, Full };
+
+template <DecimalKind kind>
 Texts decimalTexts() {
-    Random random(0x5EED0003);
+    Random random(0x5EED0003 + static_cast<int>(kind));
     std::vector<std::string> texts;
     char buffer[64];
     for (int i = 0; i < kFloatCount; ++i) {
-        switch (i % 3) {
-            case 0: {
-                const int whole = static_cast<int>(random.next() % 20000) - 10000;
-                const int decimals = static_cast<int>(random.next() % 4);
-                const int fraction = static_cast<int>(random.next() % 1000);
-                if (decimals == 0)
-                    std::snprintf(buffer, sizeof buffer, "%d", whole);
-                else
-                    std::snprintf(buffer, sizeof buffer, "%d.%0*d", whole, decimals, fraction % (decimals == 1 ? 10 : decimals == 2 ? 100 : 1000));
-                break;
-            }
-            case 1:
-                std::snprintf(buffer, sizeof buffer, "%.9e", (random.unit() - 0.5) * std::pow(10.0, static_cast<double>(random.next() % 20) - 10.0));
-                break;
-            default:
-                std::snprintf(buffer, sizeof buffer, "%.17g", (random.unit() - 0.5) * std::pow(10.0, static_cast<double>(random.next() % 600) - 300.0));
-                break;
+        if (kind == DecimalKind::Typed) {
+            const int whole = static_cast<int>(random.next() % 20000) - 10000;
+            const int decimals = static_cast<int>(random.next() % 4);
+            const int fraction = static_cast<int>(random.next() % 1000);
+            if (decimals == 0)
+                std::snprintf(buffer, sizeof buffer, "%d", whole);
+            else
+                std::snprintf(buffer, sizeof buffer, "%d.%0*d", whole, decimals,
+                              fraction % (decimals == 1 ? 10 : decimals == 2 ? 100 : 1000));
+        } else if (kind == DecimalKind::TenDigit) {
+            const float value = static_cast<float>((random.unit() - 0.5) * std::pow(10.0, static_cast<double>(random.next() % 14) - 4.0));
+            dsp2gui::writeTenDigitText(value, buffer);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%.17g",
+                          (random.unit() - 0.5) * std::pow(10.0, static_cast<double>(random.next() % 600) - 300.0));
         }
         texts.push_back(buffer);
     }
@@ -533,20 +535,30 @@ HotPath textReader(const std::string& id, const std::string& group, const std::s
 }
 
 void addReaders(std::vector<HotPath>& paths) {
-    const std::string real = "decimal reading (parsePlainReal)";
-    paths.push_back(textReader("plain-real", real, "parsePlainReal", true, decimalTexts, [](std::string_view text) {
-        return std::bit_cast<std::uint64_t>(dsp2gui::parsePlainReal(text));
-    }));
-    paths.push_back(textReader("plain-real/strtod", real, "strtod", false, decimalTexts, [](std::string_view text) {
-        return std::bit_cast<std::uint64_t>(std::strtod(text.data(), nullptr));
-    }));
-    paths.push_back(textReader("plain-real/from_chars", real, "std::from_chars (double)", false, decimalTexts,
-                               [](std::string_view text) {
-                                   double value = 0.0;
-                                   std::from_chars(text.data(), text.data() + text.size(), value);
-                                   return std::bit_cast<std::uint64_t>(value);
-                               }));
-    const std::string integer = "integer reading (parsePlainInteger)";
+    struct DecimalSet {
+        const char* id;
+        const char* name;
+        Texts (*texts)();
+    };
+    for (const DecimalSet& set : {DecimalSet{"typed", "typed numbers", decimalTexts<DecimalKind::Typed>},
+                                  DecimalSet{"ten-digit", "ten-digit float texts", decimalTexts<DecimalKind::TenDigit>},
+                                  DecimalSet{"full", "17-digit doubles, whole range", decimalTexts<DecimalKind::Full>}}) {
+        const std::string group = std::string("parsePlainReal, ") + set.name;
+        const std::string id = std::string("plain-real/") + set.id;
+        paths.push_back(textReader(id, group, "parsePlainReal", true, set.texts, [](std::string_view text) {
+            return std::bit_cast<std::uint64_t>(dsp2gui::parsePlainReal(text));
+        }));
+        paths.push_back(textReader(id + "/strtod", group, "strtod", false, set.texts, [](std::string_view text) {
+            return std::bit_cast<std::uint64_t>(std::strtod(text.data(), nullptr));
+        }));
+        paths.push_back(textReader(id + "/from_chars", group, "std::from_chars (double)", false, set.texts,
+                                   [](std::string_view text) {
+                                       double value = 0.0;
+                                       std::from_chars(text.data(), text.data() + text.size(), value);
+                                       return std::bit_cast<std::uint64_t>(value);
+                                   }));
+    }
+    const std::string integer = "parsePlainInteger, decimal integers";
     paths.push_back(textReader("plain-integer", integer, "parsePlainInteger", true, integerTexts, [](std::string_view text) {
         return static_cast<std::uint64_t>(dsp2gui::parsePlainInteger(text));
     }));
