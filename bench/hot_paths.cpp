@@ -263,13 +263,12 @@ void oneEvent(EventPass& pass) {
         case kPinMidi:
             host.sendMidi(kMidiMessages[n % 16], 64);
             break;
-        case kPinVolts: {
-            float* samples = host.voltsBuffer(pass.pin);
-            samples[0] = static_cast<float>(n % 200) * 0.01f - 1.0f;
-            std::fill(samples + 1, samples + host.dspPlug()->blockSize, samples[0]);
+        case kPinVolts:
+            // The pass never runs a block, so the clock stays at the start of
+            // the block and the DSP part reads the buffer's first sample.
+            host.voltsBuffer(pass.pin)[0] = static_cast<float>(n % 200) * 0.01f - 1.0f;
             host.changeInput(pass.pin, kPinChanged);
             break;
-        }
         default:
             break;
     }
@@ -335,12 +334,16 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
     const plughost::ModuleLibrary* library = loadLibrary(directory, deliverable);
     const auto pins = pinTableOf(*library);
     const LeanHost::PinInfo *volts = nullptr, *method = nullptr, *rate = nullptr;
+    // Values the DSP part reads: its own inputs and parameters, and GUI-side
+    // ones it also reads.
+    auto readByDsp = [](const LeanHost::PinInfo& pin) {
+        return pin.dspNumber > 0 && pin.direction != kPinOut && (!pin.guiSide() || pin.alsoDsp());
+    };
     for (const LeanHost::PinInfo& pin : pins) {
         if (pin.dspInput() && pin.datatype == kPinVolts && !volts) volts = &pin;
-        if (pin.dspNumber >= 0 && pin.alsoDsp() && pin.datatype == kPinEnum && pin.enumList &&
-            std::strcmp(pin.name, "Sampling Method") == 0)
+        if (readByDsp(pin) && pin.datatype == kPinEnum && pin.enumList && std::strcmp(pin.name, "Sampling Method") == 0)
             method = &pin;
-        if (pin.dspNumber >= 0 && pin.alsoDsp() && pin.datatype == kPinFloat && !rate) rate = &pin;
+        if (readByDsp(pin) && pin.datatype == kPinFloat && !rate) rate = &pin;
     }
     if (!volts || !method || !rate) return;
     // Method names and values from the enumeration list ("Start,End,...").
@@ -362,6 +365,7 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
         }
     }
     const std::int32_t voltsPin = volts->tablePin, methodPin = method->tablePin, ratePin = rate->tablePin;
+    const bool methodOnGui = method->guiSide(), rateOnGui = rate->guiSide();
     for (const auto& [name, value] : methods) {
         const bool touchesEverySample = name == "All";
         for (std::int32_t blockSize : kBlockSizes) {
@@ -381,8 +385,16 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
                 auto host = std::make_shared<LeanHost>(*library, options);
                 if (!host->create()) return [] {};
                 host->open();
-                host->editFloat(ratePin, 0.0001f);
-                host->editInt(methodPin, methodValue);
+                // A parameter of the GUI side reaches the DSP part through an
+                // edit, one of the DSP side as an input change.
+                if (rateOnGui)
+                    host->editFloat(ratePin, 0.0001f);
+                else
+                    host->setInputFloat(ratePin, 0.0001f);
+                if (methodOnGui)
+                    host->editInt(methodPin, methodValue);
+                else
+                    host->setInputEnum(methodPin, static_cast<std::int16_t>(methodValue));
                 float* samples = host->voltsBuffer(voltsPin);
                 for (std::int32_t i = 0; i < blockSize; ++i) samples[i] = 0.8f * std::sin(0.01f * static_cast<float>(i));
                 host->changeInput(voltsPin, kPinStreaming);

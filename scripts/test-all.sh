@@ -4,7 +4,8 @@ set -u
 cd "$(dirname "$0")/.."
 summary=""
 failed=0
-# linux-x64-release runs only the instruction budget gate (label performance).
+# linux-x64-release runs only the instruction budget gate and the
+# RealtimeSanitizer tests (labels performance and realtime).
 for preset in linux-x64 linux-x86 win32 win64 linux-x64-release; do
     echo "==== $preset"
     log=build/$preset/ctest.log
