@@ -151,7 +151,7 @@ void printInstanceMemory(const std::vector<std::string>& deliverables) {
         std::printf("%-18s %10ld %8ld %10ld %8ld\n", deliverable.c_str(), gLiveBytes[dsp], gLiveBlocks[dsp],
                     gLiveBytes[gui], gLiveBlocks[gui]);
     }
-    std::printf("(bytes are the allocator's usable sizes; each part object is one block)\n");
+    std::printf("(the allocator's usable sizes; a DSP part is its object and its pin array)\n");
 }
 
 }  // namespace
