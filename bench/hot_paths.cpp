@@ -13,6 +13,7 @@
 
 #include "bench/lean_host.h"
 #include "convert/list_choices.h"
+#include "convert/rounding.h"
 #include "convert/ten_digit_text.h"
 #include "convert/text_rules.h"
 #include "framework/abi/requests.h"
@@ -525,6 +526,39 @@ void addNumberText(std::vector<HotPath>& paths, const std::string& set, std::vec
     });
 }
 
+// roundToInt by the three modes in turn, against the floating-point way of
+// the same rule: the difference in double, then lrint (ties to even in the
+// default rounding mode).
+void addRounding(std::vector<HotPath>& paths, const std::string& set, std::vector<float> (*inputs)()) {
+    const std::string group = "roundToInt (modes in turn), " + set;
+    const std::string base = "round-to-int/" + std::string(set == "random finite floats" ? "random" : "audio");
+    auto add = [&](const std::string& suffix, const std::string& label, bool ours, std::int32_t (*round)(float, double)) {
+        HotPath path;
+        path.id = base + suffix;
+        path.group = group;
+        path.label = label;
+        path.ours = ours;
+        path.budgeted = ours;
+        path.unitsPerPass = kFloatCount;
+        path.prepare = [inputs, round]() -> std::function<void()> {
+            auto values = std::make_shared<std::vector<float>>(inputs());
+            return [values, round] {
+                static constexpr double kOffsets[] = {dsp2gui::kTruncateOffset, dsp2gui::kRoundOffOffset,
+                                                      dsp2gui::kRoundUpOffset};
+                std::uint64_t total = 0;
+                std::size_t i = 0;
+                for (float value : *values) total += static_cast<std::uint32_t>(round(value, kOffsets[i++ % 3]));
+                sink = total;
+            };
+        };
+        paths.push_back(path);
+    };
+    add("", "roundToInt", true, [](float value, double offset) { return dsp2gui::roundToInt(value, offset); });
+    add("/lrint", "lrint(value - offset) in double", false, [](float value, double offset) {
+        return static_cast<std::int32_t>(std::lrint(static_cast<double>(value) - offset));
+    });
+}
+
 template <class Read>
 HotPath textReader(const std::string& id, const std::string& group, const std::string& label, bool ours,
                    Texts (*inputs)(), Read read) {
@@ -724,6 +758,8 @@ std::vector<HotPath> allHotPaths(const std::string& moduleDirectory, const std::
     std::vector<HotPath> paths;
     addNumberText(paths, "random finite floats", randomFiniteFloats);
     addNumberText(paths, "audio volts", audioVolts);
+    addRounding(paths, "random finite floats", randomFiniteFloats);
+    addRounding(paths, "audio volts", audioVolts);
     addReaders(paths);
     addLists(paths);
     for (const std::string& deliverable : deliverables) addEventPaths(paths, moduleDirectory, deliverable, false);
