@@ -257,8 +257,9 @@ bool smallDecimalToDoubleBits(const char* digits, std::size_t count, std::int64_
     std::uint64_t quotient = 0;
     for (std::uint32_t limb : limbs) {
         const std::uint64_t current = remainder << 32 | limb;  // below divisor * 2^32 < 2^63
-        quotient = quotient << 32 | current / divisor;
-        remainder = current % divisor;
+        const std::uint64_t digit = current / divisor;         // below 2^32
+        quotient = quotient << 32 | digit;
+        remainder = current - digit * divisor;
     }
     bits = roundToDoubleBits(quotient, remainder != 0, -s - k);
     return true;
