@@ -4,11 +4,14 @@
 #   make docs   writes docs/modules.md anew from the built modules (after adding or changing one)
 #   make fuzz   the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
 #               the inputs that found new coverage in tests/fuzz/corpus/
+#   make bench  the hot paths timed beside their peers, instruction counts,
+#               memory per instance and the sizes of the shipped files
+#   make bench-baseline  rewrites the instruction budgets (bench/instruction_baseline.txt)
 PRESETS := linux-x64 linux-x64-release linux-x86 win32 win64 fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build dist test docs fuzz clean exhaustive $(PRESETS)
+.PHONY: all setup build dist test docs fuzz bench bench-baseline clean exhaustive $(PRESETS)
 
 all: dist
 
@@ -36,6 +39,21 @@ docs: setup
 
 fuzz: setup
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Only the native build without sanitizers is measured; win32 for the sizes.
+BENCH_PRESETS := linux-x64-release win32
+
+bench: setup
+	@for preset in $(BENCH_PRESETS); do \
+	  [ -f build/$$preset/CMakeCache.txt ] || cmake --preset $$preset >/dev/null || exit 1; \
+	  cmake --build --preset $$preset -j $(JOBS) >/dev/null || exit 1; \
+	done
+	@scripts/bench.sh
+
+bench-baseline: setup
+	@[ -f build/linux-x64-release/CMakeCache.txt ] || cmake --preset linux-x64-release >/dev/null
+	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
+	@sh scripts/instruction-budget.sh update build/linux-x64-release/bench/instruction_counts bench/instruction_baseline.txt
 
 clean:
 	rm -rf build dist

@@ -206,9 +206,69 @@ std::uint64_t roundToDoubleBits(std::uint64_t q, bool inexact, std::int64_t bina
     return bits >= kInfinityBits ? kInfinityBits : bits;
 }
 
+// Powers of five that fit in 64 bits.
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+    std::array<std::uint64_t, 28> powers{};
+    std::uint64_t p = 1;
+    for (std::uint64_t& power : powers) {
+        power = p;
+        p *= 5;
+    }
+    return powers;
+}();
+
+// The numbers people type and the texts modules write ("12.5", "0.001",
+// "1.234560013", "440"): at most 19 digits, so D fits in 64 bits, and a
+// power of ten small enough for 64-bit arithmetic. Exact, like the general
+// way below, only without big integers:
+//   E >= 0:  D * 5^E is an integer (checked to fit): round it, times 2^E.
+//   E <  0:  D / 5^k with 5^k below 2^32 (k <= 13): D is shifted up so that
+//            the quotient has 63 or 64 bits, divided limb by limb, and the
+//            remainder says whether anything was cut off.
+// Answers false when the number is outside these bounds.
+bool smallDecimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10, std::uint64_t& bits) noexcept {
+    constexpr std::int64_t kMaxFractionDigits = 13;  // 5^13 < 2^31
+    if (count > 19 || e10 < -kMaxFractionDigits || e10 >= static_cast<std::int64_t>(kPow5.size())) return false;
+    std::uint64_t d = 0;
+    for (std::size_t i = 0; i < count; ++i) d = d * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    if (e10 >= 0) {
+        std::uint64_t n;
+        if (__builtin_mul_overflow(d, kPow5[static_cast<std::size_t>(e10)], &n)) return false;
+        const int shift = std::countl_zero(n);  // n > 0: the first digit is not zero
+        bits = roundToDoubleBits(n << shift, false, e10 - shift);
+        return true;
+    }
+    const std::int64_t k = -e10;
+    const auto divisor = static_cast<std::uint32_t>(kPow5[static_cast<std::size_t>(k)]);
+    // D * 2^s lies in [2^(62 + b), 2^(63 + b)) for a divisor of b bits, so the
+    // quotient lies in [2^62, 2^64); the dividend has at most 94 bits.
+    const int s = 63 - std::bit_width(d) + std::bit_width(divisor);
+    std::uint64_t high, low;
+    if (s < 64) {
+        low = d << s;
+        high = s == 0 ? 0 : d >> (64 - s);
+    } else {
+        low = 0;
+        high = d << (s - 64);
+    }
+    const std::uint32_t limbs[3] = {static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(low >> 32),
+                                    static_cast<std::uint32_t>(low)};
+    std::uint64_t remainder = 0;
+    std::uint64_t quotient = 0;
+    for (std::uint32_t limb : limbs) {
+        const std::uint64_t current = remainder << 32 | limb;  // below divisor * 2^32 < 2^63
+        const std::uint64_t digit = current / divisor;         // below 2^32
+        quotient = quotient << 32 | digit;
+        remainder = current - digit * divisor;
+    }
+    bits = roundToDoubleBits(quotient, remainder != 0, -s - k);
+    return true;
+}
+
 // D * 10^E as double bits (without sign); D is given as decimal digits, the
 // first one non-zero, and D * 10^E lies within the magnitudes let through.
 std::uint64_t decimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10) noexcept {
+    if (std::uint64_t bits; smallDecimalToDoubleBits(digits, count, e10, bits)) return bits;
     BigUint a;
     for (std::size_t i = 0; i < count;) {
         std::uint32_t chunk = 0;

@@ -217,13 +217,18 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
     if (magic == kDspPlugMagic) {
         auto* self = static_cast<Instance*>(static_cast<DspPlug*>(plug)->hostData);
         if (self->onDspRequestEnter) self->onDspRequestEnter();
-        TraceEntry entry{TraceEntry::Kind::DspHostRequest, request, index, value,
-                         reinterpret_cast<intptr_t>(pointer), number, 0, {}};
-        if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
-        const size_t at = self->trace_.size();
-        self->trace_.push_back(entry);
-        const intptr_t result = self->answerDsp(request, index, value, pointer, number);
-        self->trace_[at].result = result;
+        intptr_t result;
+        {
+            // The host's own records are made and released before the hook
+            // hands the time back to the DSP part.
+            TraceEntry entry{TraceEntry::Kind::DspHostRequest, request, index, value,
+                             reinterpret_cast<intptr_t>(pointer), number, 0, {}};
+            if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
+            const size_t at = self->trace_.size();
+            self->trace_.push_back(entry);
+            result = self->answerDsp(request, index, value, pointer, number);
+            self->trace_[at].result = result;
+        }
         if (self->onDspRequestLeave) self->onDspRequestLeave();
         return result;
     }

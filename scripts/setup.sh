@@ -6,7 +6,7 @@ set -eu
 
 packages="cmake make g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
 qemu-user wine wine64 googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev zip
-clang-14 libclang-rt-14-dev valgrind"
+clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev"
 
 missing=""
 for package in $packages; do

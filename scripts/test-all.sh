@@ -5,8 +5,10 @@ cd "$(dirname "$0")/.."
 summary=""
 failed=0
 # fuzz: the fuzz targets and the request-sequence fuzzer, a few seconds each;
-# reliability: allocation-failure injection and valgrind memcheck.
-for preset in linux-x64 linux-x86 win32 win64 fuzz reliability; do
+# reliability: allocation-failure injection and valgrind memcheck;
+# linux-x64-release runs only the instruction budget gate and the
+# RealtimeSanitizer tests (labels performance and realtime).
+for preset in linux-x64 linux-x86 win32 win64 fuzz reliability linux-x64-release; do
     echo "==== $preset"
     log=build/$preset/ctest.log
     [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log

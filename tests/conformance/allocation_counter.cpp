@@ -14,10 +14,14 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> counted{0};
+std::atomic<long> released{0};
 
 // Unused in builds that cannot count (Windows).
 [[maybe_unused]] void noteAllocation() {
     if (counting.load(std::memory_order_relaxed)) counted.fetch_add(1, std::memory_order_relaxed);
+}
+[[maybe_unused]] void noteRelease(const volatile void* block) {
+    if (block && counting.load(std::memory_order_relaxed)) released.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -26,7 +30,7 @@ std::atomic<long> counted{0};
 // AddressSanitizer owns malloc; it reports every allocation to these hooks.
 extern "C" {
 static void onMalloc(const volatile void*, size_t) { noteAllocation(); }
-static void onFree(const volatile void*) {}
+static void onFree(const volatile void* block) { noteRelease(block); }
 }
 static const bool hooksInstalled = (__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree), true);
 static bool countingAvailable() { return hooksInstalled; }
@@ -37,6 +41,7 @@ extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
 void* malloc(size_t size) {
     noteAllocation();
     return __libc_malloc(size);
@@ -48,6 +53,10 @@ void* calloc(size_t count, size_t size) {
 void* realloc(void* pointer, size_t size) {
     noteAllocation();
     return __libc_realloc(pointer, size);
+}
+void free(void* pointer) {
+    noteRelease(pointer);
+    __libc_free(pointer);
 }
 }
 static bool countingAvailable() { return true; }
@@ -61,10 +70,11 @@ bool DspAllocationWatch::available() { return countingAvailable(); }
 
 DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_(instance) {
     counted = 0;
+    released = 0;
     instance_.onDspEnter = [](const char*) { counting = true; };
     instance_.onDspLeave = [this](const char* entry) {
         counting = false;
-        if (counted > 0 && firstEntry_.empty()) firstEntry_ = entry;
+        if ((counted > 0 || released > 0) && firstEntry_.empty()) firstEntry_ = entry;
     };
     // What the host allocates while answering the DSP part is not the DSP
     // part's doing.
@@ -81,5 +91,6 @@ DspAllocationWatch::~DspAllocationWatch() {
 }
 
 long DspAllocationWatch::allocations() const { return counted; }
+long DspAllocationWatch::releases() const { return released; }
 
 }  // namespace conformance

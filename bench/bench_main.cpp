@@ -1,0 +1,179 @@
+// dsp2gui_bench: times every hot path beside its peer in one run and prints
+// the medians as ratios to the peer, then the heap memory one open instance
+// of each module holds.
+//
+// Usual run (what `make bench` does): pinned to one core, several
+// repetitions in random order so that the peer and ours see the same
+// machine state:
+//   taskset -c 1 dsp2gui_bench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_min_time=0.02
+// Any Google Benchmark flag works (--benchmark_filter=relay, ...).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/hot_paths.h"
+#include "bench/lean_host.h"
+#include "host/module_library.h"
+
+// ------------------------------------------------ heap held by modules
+// The program's own malloc family stands in front of glibc's; module
+// libraries reach it too. Only what module code allocates is tallied.
+namespace {
+long gLiveBytes[3] = {0, 0, 0};
+long gLiveBlocks[3] = {0, 0, 0};
+
+void tally(void* block, int sign) {
+    if (!block || bench::gRunning == bench::Running::Host) return;
+    const auto part = static_cast<std::size_t>(bench::gRunning);
+    gLiveBytes[part] += sign * static_cast<long>(malloc_usable_size(block));
+    gLiveBlocks[part] += sign;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* malloc(size_t size) {
+    void* block = __libc_malloc(size);
+    tally(block, 1);
+    return block;
+}
+void* calloc(size_t count, size_t size) {
+    void* block = __libc_calloc(count, size);
+    tally(block, 1);
+    return block;
+}
+void* realloc(void* old, size_t size) {
+    tally(old, -1);
+    void* block = __libc_realloc(old, size);
+    tally(block ? block : old, 1);
+    return block;
+}
+void free(void* block) {
+    tally(block, -1);
+    __libc_free(block);
+}
+}
+
+namespace {
+
+// Collects the medians (or single runs) and prints the ratio table at the end.
+class RatioReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit RatioReporter(const std::vector<bench::HotPath>& paths) : paths_(paths) {}
+
+    bool ReportContext(const Context&) override { return true; }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+            } else if (!medians_.count(name) || !fromAggregate_.count(name)) {
+                singles_[name].push_back(run.GetAdjustedRealTime());
+            }
+            if (run.run_type == Run::RT_Aggregate) fromAggregate_[name] = true;
+        }
+        std::fprintf(stderr, ".");
+    }
+
+    void Finalize() override {
+        std::fprintf(stderr, "\n");
+        std::printf("\nMedian time per unit of work; ratio = ours / peer (below 1: ours is faster)\n\n");
+        std::printf("%-58s %-37s %11s %11s %7s\n", "path", "peer", "ours ns", "peer ns", "ratio");
+        std::string group;
+        for (const bench::HotPath& path : paths_) {
+            if (!path.ours) continue;
+            const double ours = perUnit(path);
+            if (ours < 0) continue;
+            bool anyPeer = false;
+            for (const bench::HotPath& peer : paths_) {
+                if (peer.ours || peer.group != path.group) continue;
+                const double theirs = perUnit(peer);
+                if (theirs < 0) continue;
+                std::printf("%-58s %-37s %11.2f %11.2f %7.3f\n", (path.group + " (" + path.unit + ")").c_str(),
+                            peer.label.c_str(), ours, theirs, ours / theirs);
+                anyPeer = true;
+            }
+            if (!anyPeer)
+                std::printf("%-58s %-37s %11.2f %11s %7s\n", (path.group + " (" + path.unit + ")").c_str(), "-", ours,
+                            "-", "-");
+        }
+    }
+
+private:
+    std::string nameOf(const bench::HotPath& path) const { return path.group + " | " + path.label; }
+
+    // Nanoseconds per unit, or -1 when the path did not run.
+    double perUnit(const bench::HotPath& path) const {
+        const std::string name = nameOf(path);
+        double time;
+        if (auto it = medians_.find(name); it != medians_.end()) {
+            time = it->second;
+        } else if (auto single = singles_.find(name); single != singles_.end() && !single->second.empty()) {
+            std::vector<double> times = single->second;
+            std::sort(times.begin(), times.end());
+            time = times[times.size() / 2];
+        } else {
+            return -1;
+        }
+        return time / static_cast<double>(path.unitsPerPass);
+    }
+
+    const std::vector<bench::HotPath>& paths_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> singles_;
+    std::map<std::string, bool> fromAggregate_;
+};
+
+void printInstanceMemory(const std::vector<std::string>& deliverables) {
+    std::printf("\nHeap held by one open instance (Open done on both parts)\n\n");
+    std::printf("%-18s %10s %8s %10s %8s\n", "module", "DSP bytes", "blocks", "GUI bytes", "blocks");
+    for (const std::string& deliverable : deliverables) {
+        std::string error;
+        auto library = plughost::ModuleLibrary::load(plughost::modulePath(bench::builtModuleDirectory(), deliverable), error);
+        if (!library) continue;
+        auto host = std::make_unique<bench::LeanHost>(*library, bench::LeanHost::Options{});
+        for (int part = 0; part < 3; ++part) gLiveBytes[part] = gLiveBlocks[part] = 0;
+        if (!host->create()) continue;
+        host->open();
+        const auto dsp = static_cast<std::size_t>(bench::Running::DspPart);
+        const auto gui = static_cast<std::size_t>(bench::Running::GuiPart);
+        std::printf("%-18s %10ld %8ld %10ld %8ld\n", deliverable.c_str(), gLiveBytes[dsp], gLiveBlocks[dsp],
+                    gLiveBytes[gui], gLiveBlocks[gui]);
+    }
+    std::printf("(the allocator's usable sizes; a DSP part is its object and its pin array)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const auto deliverables = bench::builtDeliverables();
+    static const std::vector<bench::HotPath> paths = bench::allHotPaths(bench::builtModuleDirectory(), deliverables);
+    for (const bench::HotPath& path : paths) {
+        benchmark::RegisterBenchmark((path.group + " | " + path.label).c_str(),
+                                     [&path](benchmark::State& state) {
+                                         auto pass = path.prepare();
+                                         for (auto _ : state) pass();
+                                         state.SetItemsProcessed(state.iterations() * path.unitsPerPass);
+                                     })
+            ->Unit(benchmark::kNanosecond);
+    }
+    std::fprintf(stderr, "timing %zu paths", paths.size());
+    RatioReporter reporter(paths);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printInstanceMemory(deliverables);
+    benchmark::Shutdown();
+    return 0;
+}

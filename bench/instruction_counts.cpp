@@ -1,0 +1,76 @@
+// instruction_counts: runs every hot path under callgrind with collection
+// switched on only around its measured passes, and dumps the count of each
+// path separately ("<id> <units>" names the dump). Instruction counts do not
+// depend on the machine's load, so they are the figures the budget gate
+// compares with bench/instruction_baseline.txt (scripts/instruction-budget.sh).
+//
+// It also prints one line per path on standard output:
+//   path <id> <ours|peer> <budgeted 0|1> <unit> <group> | <label>
+// Without valgrind it runs the passes and dumps nothing.
+//
+// A path through the lean host is counted twice: whole (host included) and
+// as "<id>/module-share", the instructions that ran inside module code. The
+// share is what the budget holds, so that the bench host's own code does not
+// move it. Switching collection at each crossing costs callgrind a few
+// counted instructions itself; the dump "crossing-cost" measures them and
+// each share's dump names its crossings, so the script takes them off.
+//
+// Dump names: "<id> <units> <crossings>".
+//
+// Arguments: optional substrings; only paths whose id contains one of them run.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/hot_paths.h"
+#include "bench/lean_host.h"
+
+namespace {
+
+// Enough passes to average over the inputs; the counts are exact anyway.
+constexpr int kPasses = 3;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> wanted(argv + 1, argv + argc);
+    // What following the running code costs per crossing, taken off the
+    // module shares by the script.
+    bench::collectModuleShareOnly(true);
+    bench::emptyCrossings(1000);
+    bench::collectModuleShareOnly(false);
+    CALLGRIND_DUMP_STATS_AT("crossing-cost 1000 0");
+    const auto paths = bench::allHotPaths(bench::builtModuleDirectory(), bench::builtDeliverables());
+    for (const bench::HotPath& path : paths) {
+        if (!wanted.empty()) {
+            bool match = false;
+            for (const std::string& part : wanted) match = match || path.id.find(part) != std::string::npos;
+            if (!match) continue;
+        }
+        auto pass = path.prepare();
+        pass();  // first calls: symbol binding, first touches of tables
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < kPasses; ++i) pass();
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string units = std::to_string(kPasses * path.unitsPerPass);
+        // The macro keeps the text's address past this statement: named strings.
+        const std::string whole = path.id + " " + units + " 0";
+        CALLGRIND_DUMP_STATS_AT(whole.c_str());
+        const bool share = path.throughHost;
+        std::printf("path %s %s %d %s %s | %s\n", path.id.c_str(), path.ours ? "ours" : "peer",
+                    path.budgeted && !share ? 1 : 0, path.unit.c_str(), path.group.c_str(), path.label.c_str());
+        if (!share) continue;
+        const std::int64_t crossingsBefore = bench::allCrossings();
+        bench::collectModuleShareOnly(true);
+        for (int i = 0; i < kPasses; ++i) pass();
+        bench::collectModuleShareOnly(false);
+        const std::string crossings = std::to_string(bench::allCrossings() - crossingsBefore);
+        const std::string moduleShare = path.id + "/module-share " + units + " " + crossings;
+        CALLGRIND_DUMP_STATS_AT(moduleShare.c_str());
+        std::printf("path %s/module-share ours %d %s %s, module's own share | inside module code\n", path.id.c_str(),
+                    path.budgeted ? 1 : 0, path.unit.c_str(), path.group.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,542 @@
+#include "bench/lean_host.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/abi/requests.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DSP2GUI_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define DSP2GUI_TOGGLE_COLLECT() ((void)0)
+#endif
+
+namespace bench {
+
+Running gRunning = Running::Host;
+
+namespace {
+
+bool moduleShareOnly = false;
+std::int64_t crossingsOfAllHosts = 0;
+bool collecting = false;
+
+// Switches callgrind's collection to follow the code that runs.
+void follow(Running running) {
+    if (!moduleShareOnly) return;
+    const bool wanted = running != Running::Host;
+    if (wanted == collecting) return;
+    DSP2GUI_TOGGLE_COLLECT();
+    collecting = wanted;
+}
+
+// Marks a call into module code: counted, and flagged as the module's time.
+class IntoModule {
+public:
+    IntoModule(std::int64_t& crossings, Running part) : saved_(gRunning) {
+        ++crossings;
+        ++crossingsOfAllHosts;
+        gRunning = part;
+        follow(gRunning);
+    }
+    ~IntoModule() {
+        gRunning = saved_;
+        follow(gRunning);
+    }
+
+private:
+    Running saved_;
+};
+
+// The host's own work while it answers a module's request.
+class BackInHost {
+public:
+    explicit BackInHost(std::int64_t& crossings) : saved_(gRunning) {
+        ++crossings;
+        ++crossingsOfAllHosts;
+        gRunning = Running::Host;
+        follow(gRunning);
+    }
+    ~BackInHost() {
+        gRunning = saved_;
+        follow(gRunning);
+    }
+
+private:
+    Running saved_;
+};
+
+// A pin's default as the host holds it: a number, or for Enum pins a name
+// of the enumeration list ("name=value,name,...").
+std::int32_t defaultNumber(const char* text, const char* enumList) {
+    if (!text) return 0;
+    if (std::strcmp(text, "true") == 0 || std::strcmp(text, "TRUE") == 0) return 1;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 0);
+    if (end != text || !enumList) return static_cast<std::int32_t>(number);
+    const std::string_view list(enumList), name(text);
+    std::int32_t next = 0;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string_view::npos) comma = list.size();
+        std::string_view entry = list.substr(start, comma - start);
+        std::int32_t value = next;
+        const std::size_t equals = entry.find('=');
+        if (equals != std::string_view::npos) {
+            value = static_cast<std::int32_t>(std::strtol(std::string(entry.substr(equals + 1)).c_str(), nullptr, 0));
+            entry = entry.substr(0, equals);
+        }
+        if (entry == name) return value;
+        next = value + 1;
+        start = comma + 1;
+    }
+    return 0;
+}
+
+// Signed distance between two wrapping 32-bit sample clocks.
+std::int32_t clockDistance(std::uint32_t from, std::uint32_t to) {
+    return static_cast<std::int32_t>(to - from);
+}
+
+}  // namespace
+
+void collectModuleShareOnly(bool on) {
+    if (!on && collecting) DSP2GUI_TOGGLE_COLLECT();
+    collecting = false;
+    moduleShareOnly = on;
+}
+
+std::int64_t allCrossings() { return crossingsOfAllHosts; }
+
+void emptyCrossings(int count) {
+    std::int64_t crossings = 0;
+    for (int i = 0; i < count; ++i) {
+        IntoModule into(crossings, Running::DspPart);
+        asm volatile("" ::: "memory");
+    }
+}
+
+LeanHost::LeanHost(const plughost::ModuleLibrary& library, Options options)
+    : library_(library), options_(options) {}
+
+LeanHost::~LeanHost() { close(); }
+
+bool LeanHost::create() {
+    {
+        IntoModule into(crossings_, Running::DspPart);
+        dspPlug_ = static_cast<DspPlug*>(library_.makeModule(0, kMakeDspPart, &LeanHost::callback, this));
+    }
+    {
+        IntoModule into(crossings_, Running::GuiPart);
+        guiPlug_ = static_cast<GuiPlug*>(library_.makeModule(0, kMakeGuiPart, &LeanHost::callback, this));
+    }
+    if (!dspPlug_ || !guiPlug_) return false;
+    pins_.clear();
+    std::int32_t dspNumber = 0;
+    for (std::int32_t tablePin = 0; tablePin < kMaxPins; ++tablePin) {
+        PinProperties properties{};
+        if (!dspRequest(kDspGetPinProperties, tablePin, 0, &properties)) break;
+        PinInfo info;
+        info.tablePin = tablePin;
+        info.direction = properties.direction;
+        info.datatype = properties.datatype;
+        info.flags = properties.flags;
+        info.variable = properties.variable;
+        info.name = properties.name ? properties.name : "";
+        info.defaultValue = properties.defaultValue;
+        info.enumList = properties.datatypeExtra;
+        if (!info.guiSide() || info.alsoDsp()) {
+            tableOfDsp_[static_cast<std::size_t>(dspNumber)] = tablePin;
+            info.dspNumber = dspNumber++;
+        }
+        pins_.push_back(info);
+    }
+    dspPinCount_ = dspNumber;
+    values_.assign(pins_.size(), Value{});
+    for (const PinInfo& pin : pins_) {
+        Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
+        if (pin.datatype == kPinText) {
+            storeText(value, pin.defaultValue ? pin.defaultValue : "");
+        } else if (pin.datatype == kPinFloat) {
+            value.floatValue = pin.defaultValue ? std::strtof(pin.defaultValue, nullptr) : 0.0f;
+        } else {
+            value.intValue = defaultNumber(pin.defaultValue, pin.enumList);
+        }
+        if (pin.enumList) setExtraText(pin.tablePin, pin.enumList);
+        if (pin.datatype == kPinVolts) value.samples.assign(static_cast<std::size_t>(std::max(options_.blockSize, 1)), 0.0f);
+    }
+    return true;
+}
+
+void LeanHost::open() {
+    dspRequest(kDspSetSampleRate, 0, 0, nullptr, options_.sampleRate);
+    dspRequest(kDspSetBlockSize, 0, options_.blockSize);
+    for (const PinInfo& pin : pins_)
+        if (pin.dspNumber >= 0 && pin.direction != kPinOut) writeHeldValue(pin);
+    dspRequest(kDspOpen);
+    dspOpen_ = true;
+    guiRequest(kGuiOpen, 0);
+    pumpGui();
+}
+
+void LeanHost::close() {
+    if (guiPlug_) guiRequest(kGuiClose);
+    guiPlug_ = nullptr;
+    if (dspPlug_) dspRequest(kDspClose);
+    dspPlug_ = nullptr;
+    dspOpen_ = false;
+}
+
+// The held value of an input or parameter, put where the DSP part reads it.
+void LeanHost::writeHeldValue(const PinInfo& pin) {
+    if (!pin.variable) return;
+    Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
+    switch (pin.datatype) {
+        case kPinBool:
+            *static_cast<std::uint8_t*>(pin.variable) = value.intValue != 0;
+            break;
+        case kPinEnum:
+            *static_cast<std::int16_t*>(pin.variable) = static_cast<std::int16_t>(value.intValue);
+            break;
+        case kPinInt:
+            std::memcpy(pin.variable, &value.intValue, 4);
+            break;
+        case kPinFloat:
+            std::memcpy(pin.variable, &value.floatValue, 4);
+            break;
+        case kPinText: {
+            const std::size_t length = std::min(value.textLength, kTextCapacity - 1);
+            std::memcpy(value.inputText.data(), value.text.data(), length);
+            value.inputText[length] = '\0';
+            *static_cast<const char**>(pin.variable) = value.inputText.data();
+            break;
+        }
+        case kPinVolts:
+            *static_cast<float**>(pin.variable) = value.samples.data();
+            break;
+        default:
+            break;
+    }
+}
+
+const LeanHost::PinInfo* LeanHost::byDspNumber(std::int32_t dspNumber) const {
+    if (dspNumber < 0 || dspNumber >= dspPinCount_) return nullptr;
+    return &pins_[static_cast<std::size_t>(tableOfDsp_[static_cast<std::size_t>(dspNumber)])];
+}
+
+// ------------------------------------------------------------ requests
+
+intptr_t LeanHost::dspRequest(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
+                              float number) {
+    if (!dspPlug_) return 0;
+    IntoModule into(crossings_, Running::DspPart);
+    return dspPlug_->dispatch(dspPlug_, request, index, value, pointer, number);
+}
+
+intptr_t LeanHost::guiRequest(std::int32_t request, std::int32_t index) {
+    if (!guiPlug_) return 0;
+    IntoModule into(crossings_, Running::GuiPart);
+    return guiPlug_->dispatch(guiPlug_, request, index, 0, nullptr, 0.0f);
+}
+
+intptr_t LeanHost::callback(void* plug, std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
+                            float number) {
+    std::uint32_t magic;
+    std::memcpy(&magic, plug, sizeof magic);
+    if (magic == kDspPlugMagic) {
+        auto* self = static_cast<LeanHost*>(static_cast<DspPlug*>(plug)->hostData);
+        BackInHost back(self->crossings_);
+        return self->answerDsp(request, index, value, pointer);
+    }
+    auto* self = static_cast<LeanHost*>(static_cast<GuiPlug*>(plug)->hostData);
+    BackInHost back(self->crossings_);
+    return self->answerGui(request, index, value, pointer, number);
+}
+
+intptr_t LeanHost::answerDsp(std::int32_t request, std::int32_t index, std::int32_t, void* pointer) {
+    switch (request) {
+        case kDspHostSetPinStatus:
+            takeRelay(index, nullptr);
+            return 0;
+        case kDspHostSendText:
+            takeRelay(index, pointer ? static_cast<const char*>(pointer) : "");
+            return 0;
+        case kDspHostGetSampleClock:
+            return static_cast<std::int32_t>(clock_);
+        case kDspHostGetBufferStartClock:
+            return static_cast<std::int32_t>(blockStart_);
+        case kDspHostGetPinBuffer: {
+            const PinInfo* pin = byDspNumber(index);
+            if (!pin || pin->datatype != kPinVolts) return 0;
+            return reinterpret_cast<intptr_t>(values_[static_cast<std::size_t>(pin->tablePin)].samples.data());
+        }
+        case kDspHostSleep:
+            asleep_ = true;
+            return 0;
+        case kDspHostGetPinCount:
+            return dspPinCount_;
+        case kDspHostAddEvent:
+            if (pointer) queueEvent(*static_cast<const DspEvent*>(pointer));
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+intptr_t LeanHost::answerGui(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
+                             float number) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return 0;
+    Value& held = values_[static_cast<std::size_t>(index)];
+    const PinInfo& pin = pins_[static_cast<std::size_t>(index)];
+    switch (request) {
+        case kGuiHostGetPinText:
+            return reinterpret_cast<intptr_t>(held.text.data());
+        case kGuiHostGetPinValue:
+            if (pointer) std::memcpy(pointer, pin.datatype == kPinFloat ? static_cast<void*>(&held.floatValue)
+                                                                         : static_cast<void*>(&held.intValue), 4);
+            return 0;
+        case kGuiHostSetPinText:
+        case kGuiHostSetPinValue:
+            if (request == kGuiHostSetPinText)
+                storeText(held, pointer ? static_cast<const char*>(pointer) : "");
+            else if (pin.datatype == kPinFloat)
+                held.floatValue = number;
+            else
+                held.intValue = value;
+            ++guiWrites_;
+            // A value the DSP part also reads reaches it as a pin change.
+            if (pin.alsoDsp() && pin.dspNumber >= 0 && dspOpen_) {
+                writeHeldValue(pin);
+                queueEvent({static_cast<std::int32_t>(clock_), kEventPinStatusChange, kPinChanged, 0,
+                            reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr});
+            }
+            if (options_.echoWrites) queueNotice(index);
+            return 0;
+        case kGuiHostGetPinExtraText: {
+            if (!pointer || value <= 0) return 0;
+            const std::size_t units = std::min(held.extraLength, static_cast<std::size_t>(value - 1));
+            auto* out = static_cast<char16_t*>(pointer);
+            std::copy_n(held.extra.data(), units, out);
+            out[units] = 0;
+            return 0;
+        }
+        case kGuiHostSetPinExtraText: {
+            const char* text = pointer ? static_cast<const char*>(pointer) : "";
+            setExtraText(index, text);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+// A change notice of the DSP part: the host takes the value, and the relay
+// output's goes on to the GUI part's relay input.
+void LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
+    const PinInfo* pin = byDspNumber(dspPin);
+    if (!pin) return;
+    ++notices_;
+    Value& held = values_[static_cast<std::size_t>(pin->tablePin)];
+    if (text) {
+        storeText(held, text);
+    } else if (pin->variable) {
+        switch (pin->datatype) {
+            case kPinBool:
+                held.intValue = *static_cast<const std::uint8_t*>(pin->variable);
+                break;
+            case kPinEnum:
+                held.intValue = *static_cast<const std::int16_t*>(pin->variable);
+                break;
+            case kPinInt:
+                std::memcpy(&held.intValue, pin->variable, 4);
+                break;
+            case kPinFloat:
+                std::memcpy(&held.floatValue, pin->variable, 4);
+                break;
+            case kPinText:
+                storeText(held, *static_cast<const char* const*>(pin->variable));
+                break;
+            default:
+                break;
+        }
+    }
+    if (pin->tablePin != 0 || values_.size() < 2 || !options_.relayToGui) return;
+    Value& relayIn = values_[1];
+    relayIn.intValue = held.intValue;
+    relayIn.floatValue = held.floatValue;
+    relayIn.textLength = held.textLength;
+    std::memcpy(relayIn.text.data(), held.text.data(), held.textLength + 1);
+    queueNotice(1);
+}
+
+void LeanHost::storeText(Value& value, const char* text) {
+    std::size_t length = 0;
+    if (text)
+        while (length < kTextCapacity - 1 && text[length] != '\0') ++length;
+    std::memcpy(value.text.data(), text ? text : "", length);
+    value.text[length] = '\0';
+    value.textLength = length;
+}
+
+void LeanHost::setExtraText(std::int32_t tablePin, std::string_view text) {
+    Value& value = values_.at(static_cast<std::size_t>(tablePin));
+    const std::size_t units = std::min(text.size(), kExtraCapacity);
+    for (std::size_t i = 0; i < units; ++i) value.extra[i] = static_cast<unsigned char>(text[i]);
+    value.extraLength = units;
+}
+
+// ------------------------------------------------------------- events
+
+void LeanHost::queueEvent(const DspEvent& event) {
+    if (eventCount_ == kMaxEvents) return;  // a module flooding the host loses events here
+    DspEvent copy = event;
+    copy.next = nullptr;
+    // After every event due no later than it: time-stamp order, stable.
+    int at = eventCount_;
+    while (at > 0 && clockDistance(static_cast<std::uint32_t>(events_[static_cast<std::size_t>(at - 1)].timeStamp),
+                                   static_cast<std::uint32_t>(copy.timeStamp)) < 0) {
+        events_[static_cast<std::size_t>(at)] = events_[static_cast<std::size_t>(at - 1)];
+        --at;
+    }
+    events_[static_cast<std::size_t>(at)] = copy;
+    ++eventCount_;
+}
+
+void LeanHost::deliver(DspEvent& event) {
+    asleep_ = false;
+    IntoModule into(crossings_, Running::DspPart);
+    dspPlug_->event(dspPlug_->object, &event);
+}
+
+void LeanHost::deliverDue() {
+    // Bounded: a part that keeps scheduling at the current clock stops here.
+    for (int delivered = 0; delivered < 1000 && eventCount_ > 0 && dspPlug_; ++delivered) {
+        if (clockDistance(clock_, static_cast<std::uint32_t>(events_[0].timeStamp)) > 0) return;
+        DspEvent event = events_[0];
+        --eventCount_;
+        for (int i = 0; i < eventCount_; ++i) events_[static_cast<std::size_t>(i)] = events_[static_cast<std::size_t>(i + 1)];
+        deliver(event);
+    }
+}
+
+void LeanHost::changeInput(std::int32_t tablePin, std::int32_t status) {
+    const PinInfo& pin = pins_.at(static_cast<std::size_t>(tablePin));
+    DspEvent event{static_cast<std::int32_t>(clock_), kEventPinStatusChange, status, 0,
+                   reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr};
+    deliverDue();
+    deliver(event);
+    deliverDue();
+    pumpGui();
+}
+
+void LeanHost::setInputBool(std::int32_t tablePin, std::uint8_t value) {
+    values_[static_cast<std::size_t>(tablePin)].intValue = value;
+    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    changeInput(tablePin, kPinChanged);
+}
+
+void LeanHost::setInputInt(std::int32_t tablePin, std::int32_t value) {
+    values_[static_cast<std::size_t>(tablePin)].intValue = value;
+    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    changeInput(tablePin, kPinChanged);
+}
+
+void LeanHost::setInputEnum(std::int32_t tablePin, std::int16_t value) {
+    values_[static_cast<std::size_t>(tablePin)].intValue = value;
+    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    changeInput(tablePin, kPinChanged);
+}
+
+void LeanHost::setInputFloat(std::int32_t tablePin, float value) {
+    values_[static_cast<std::size_t>(tablePin)].floatValue = value;
+    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    changeInput(tablePin, kPinChanged);
+}
+
+void LeanHost::setInputText(std::int32_t tablePin, std::string_view text) {
+    Value& value = values_[static_cast<std::size_t>(tablePin)];
+    const std::size_t length = std::min(text.size(), kTextCapacity - 1);
+    std::memcpy(value.text.data(), text.data(), length);
+    value.text[length] = '\0';
+    value.textLength = length;
+    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    changeInput(tablePin, kPinChanged);
+}
+
+float* LeanHost::voltsBuffer(std::int32_t tablePin) { return values_.at(static_cast<std::size_t>(tablePin)).samples.data(); }
+
+void LeanHost::sendMidi(std::int32_t packedMessage, std::int32_t value) {
+    DspEvent event{static_cast<std::int32_t>(clock_), kEventMidiData, packedMessage, value, nullptr, nullptr};
+    deliverDue();
+    deliver(event);
+    deliverDue();
+    pumpGui();
+}
+
+void LeanHost::runBlock() {
+    if (!dspPlug_) return;
+    blockStart_ = clock_;
+    const std::uint32_t end = clock_ + static_cast<std::uint32_t>(std::max(options_.blockSize, 1));
+    while (clockDistance(clock_, end) > 0) {
+        deliverDue();
+        std::uint32_t stop = end;
+        if (eventCount_ > 0 && clockDistance(static_cast<std::uint32_t>(events_[0].timeStamp), stop) > 0)
+            stop = static_cast<std::uint32_t>(events_[0].timeStamp);
+        if (!asleep_) {
+            IntoModule into(crossings_, Running::DspPart);
+            dspPlug_->process(dspPlug_->object, clockDistance(blockStart_, clock_), clockDistance(clock_, stop));
+        }
+        clock_ = stop;
+    }
+    pumpGui();
+}
+
+// --------------------------------------------------------------- GUI
+
+void LeanHost::queueNotice(std::int32_t tablePin) {
+    if (noticeCount_ == kMaxNotices) return;
+    notices_queue_[static_cast<std::size_t>((noticeHead_ + noticeCount_) % kMaxNotices)] = tablePin;
+    ++noticeCount_;
+}
+
+void LeanHost::pumpGui() {
+    for (int delivered = 0; delivered < 1000 && noticeCount_ > 0; ++delivered) {
+        const std::int32_t tablePin = notices_queue_[static_cast<std::size_t>(noticeHead_)];
+        noticeHead_ = (noticeHead_ + 1) % kMaxNotices;
+        --noticeCount_;
+        guiRequest(kGuiPinChanged, tablePin);
+        deliverDue();
+    }
+}
+
+void LeanHost::connect(std::int32_t tablePin) {
+    guiRequest(kGuiConnected, tablePin);
+    pumpGui();
+}
+
+void LeanHost::editInt(std::int32_t tablePin, std::int32_t value) {
+    values_.at(static_cast<std::size_t>(tablePin)).intValue = value;
+    edited(tablePin);
+}
+
+void LeanHost::editFloat(std::int32_t tablePin, float value) {
+    values_.at(static_cast<std::size_t>(tablePin)).floatValue = value;
+    edited(tablePin);
+}
+
+void LeanHost::edited(std::int32_t tablePin) {
+    const PinInfo& pin = pins_[static_cast<std::size_t>(tablePin)];
+    if (pin.alsoDsp() && pin.dspNumber >= 0) {
+        writeHeldValue(pin);
+        queueEvent({static_cast<std::int32_t>(clock_), kEventPinStatusChange, kPinChanged, 0,
+                    reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr});
+    }
+    guiRequest(kGuiPinChanged, tablePin);
+    deliverDue();
+    pumpGui();
+}
+
+}  // namespace bench

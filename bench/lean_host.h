@@ -1,0 +1,188 @@
+// A lean host for measuring modules: it plays the host's part through the
+// binary interface as plughost does, but with fixed storage, no trace and no
+// allocation once an instance is open, so that what a measurement sees is
+// the module's own cost and the bare cost of the host's answers.
+//
+// Like a real host it keeps a 32-bit sample clock (wrapping), delivers events
+// at their time stamps, splits process calls at them, skips the process
+// routine while the DSP part sleeps, carries change notices of "DSP 2 GUI -
+// Out" to "DSP 2 GUI - In" of the GUI part and reports GUI writes back as
+// PinChanged after the write. It counts every call that crosses the boundary
+// in either direction, and marks the time spent inside module code so that
+// allocation counting can tell the module's allocations from its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "framework/abi/events.h"
+#include "framework/abi/pins.h"
+#include "framework/abi/plugs.h"
+#include "host/module_library.h"
+
+namespace bench {
+
+// Which code runs: the host's, or a module's DSP or GUI part (a call into
+// the part is in progress and it is not waiting for one of the host's
+// answers). Allocation counting reads it.
+enum class Running { Host, DspPart, GuiPart };
+extern Running gRunning;
+
+// Under callgrind: when set, instructions are collected only while module
+// code runs (collection follows gRunning), which gives a module's own share
+// of a path through the host.
+void collectModuleShareOnly(bool on);
+// Crossings of every lean host so far.
+std::int64_t allCrossings();
+// Enters and leaves module code `count` times with nothing inside: what
+// following the running code costs callgrind per boundary crossing.
+void emptyCrossings(int count);
+
+class LeanHost {
+public:
+    struct Options {
+        std::int32_t blockSize = 1024;
+        float sampleRate = 44100.0f;
+        // Carry relay notices to the GUI part (off: the DSP part alone).
+        bool relayToGui = true;
+        // Report each GUI write back to the GUI part as PinChanged.
+        bool echoWrites = true;
+    };
+
+    static constexpr int kMaxPins = 32;
+    static constexpr std::size_t kTextCapacity = 1024;
+    static constexpr std::size_t kExtraCapacity = 1000;  // UTF-16 units, as the host's controls hold
+
+    struct PinInfo {
+        std::int32_t tablePin = 0;
+        std::int32_t dspNumber = -1;  // -1: the DSP part builds no Pin for it
+        std::int32_t direction = 0;
+        std::int32_t datatype = 0;
+        std::int32_t flags = 0;
+        void* variable = nullptr;
+        const char* name = "";
+        const char* defaultValue = nullptr;
+        const char* enumList = nullptr;
+
+        bool guiSide() const { return (flags & kPinFlagGuiSide) != 0; }
+        bool alsoDsp() const { return (flags & kPinFlagAlsoDsp) != 0; }
+        // An input or parameter of the DSP part alone.
+        bool dspInput() const { return dspNumber > 0 && direction != kPinOut && !guiSide(); }
+    };
+
+    LeanHost(const plughost::ModuleLibrary& library, Options options);
+    ~LeanHost();
+    LeanHost(const LeanHost&) = delete;
+    LeanHost& operator=(const LeanHost&) = delete;
+
+    // makeModule for both parts and the pin table walk.
+    bool create();
+    // DSP part: sample rate, block size, Volts buffers, the held values in
+    // storage, Open; then the GUI part's Open (keeping no values).
+    void open();
+    void close();
+
+    const std::vector<PinInfo>& pins() const { return pins_; }
+    // The first pin matching, or null.
+    template <class Predicate>
+    const PinInfo* findPin(Predicate predicate) const {
+        for (const PinInfo& pin : pins_)
+            if (predicate(pin)) return &pin;
+        return nullptr;
+    }
+    DspPlug* dspPlug() const { return dspPlug_; }
+
+    // ---- DSP side (nothing here allocates)
+    // A new value of a DSP input: written into its storage, then the change
+    // event delivered at once.
+    void setInputBool(std::int32_t tablePin, std::uint8_t value);
+    void setInputInt(std::int32_t tablePin, std::int32_t value);
+    void setInputEnum(std::int32_t tablePin, std::int16_t value);
+    void setInputFloat(std::int32_t tablePin, float value);
+    void setInputText(std::int32_t tablePin, std::string_view text);
+    // The samples of a Volts input's block buffer (as many as the block
+    // size); the status event is delivered by changeInput.
+    float* voltsBuffer(std::int32_t tablePin);
+    void changeInput(std::int32_t tablePin, std::int32_t status);
+    void sendMidi(std::int32_t packedMessage, std::int32_t value);
+    // One block: events due are delivered, the process routine is called in
+    // pieces split at the events' time stamps, then GUI notices go out.
+    void runBlock();
+    std::uint32_t clock() const { return clock_; }
+
+    // ---- GUI side
+    // The list text of a control attached to the pin (ASCII), as the host
+    // answers GetPinExtraText.
+    void setExtraText(std::int32_t tablePin, std::string_view text);
+    void connect(std::int32_t tablePin);
+    // A user edit of a GUI-side pin: Int, Bool and Enum pins take editInt,
+    // Float pins editFloat. A pin the DSP part also reads gets the change.
+    void editInt(std::int32_t tablePin, std::int32_t value);
+    void editFloat(std::int32_t tablePin, float value);
+
+    // ---- what happened
+    std::int64_t crossings() const { return crossings_; }
+    std::int64_t changeNotices() const { return notices_; }
+    std::int64_t guiWrites() const { return guiWrites_; }
+
+private:
+    struct Value {
+        std::int32_t intValue = 0;
+        float floatValue = 0.0f;
+        std::size_t textLength = 0;
+        std::array<char, kTextCapacity> text{};
+        std::size_t extraLength = 0;
+        std::array<char16_t, kExtraCapacity> extra{};
+        std::array<char, kTextCapacity> inputText{};  // storage of a DSP Text input
+        std::vector<float> samples;                   // block buffer of a Volts input
+    };
+
+    static intptr_t callback(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+                             void* pointer, float number);
+    intptr_t answerDsp(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
+    intptr_t answerGui(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
+
+    intptr_t dspRequest(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
+                        void* pointer = nullptr, float number = 0.0f);
+    intptr_t guiRequest(std::int32_t request, std::int32_t index = 0);
+    void deliver(DspEvent& event);
+    void queueEvent(const DspEvent& event);
+    void deliverDue();
+    void pumpGui();
+    void queueNotice(std::int32_t tablePin);
+    void takeRelay(std::int32_t dspPin, const char* text);
+    void storeText(Value& value, const char* text);
+    void writeHeldValue(const PinInfo& pin);
+    const PinInfo* byDspNumber(std::int32_t dspNumber) const;
+    void edited(std::int32_t tablePin);
+
+    const plughost::ModuleLibrary& library_;
+    Options options_;
+    DspPlug* dspPlug_ = nullptr;
+    GuiPlug* guiPlug_ = nullptr;
+    std::vector<PinInfo> pins_;
+    std::vector<Value> values_;
+    std::int32_t dspPinCount_ = 0;
+    std::array<std::int32_t, kMaxPins> tableOfDsp_{};
+
+    static constexpr int kMaxEvents = 64;
+    std::array<DspEvent, kMaxEvents> events_{};  // in time-stamp order
+    int eventCount_ = 0;
+    static constexpr int kMaxNotices = 64;
+    std::array<std::int32_t, kMaxNotices> notices_queue_{};
+    int noticeHead_ = 0;
+    int noticeCount_ = 0;
+
+    std::uint32_t clock_ = 0;
+    std::uint32_t blockStart_ = 0;
+    bool asleep_ = false;
+    bool dspOpen_ = false;
+    std::int64_t crossings_ = 0;
+    std::int64_t notices_ = 0;
+    std::int64_t guiWrites_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,113 @@
+#!/bin/sh
+# Instruction counts of the hot paths under callgrind, held to a baseline.
+#
+#   instruction-budget.sh check  PROGRAM BASELINE   fail when a budgeted path
+#                                                   costs more than 10 % above
+#                                                   its baseline, or loses to a
+#                                                   peer it must beat
+#   instruction-budget.sh report PROGRAM BASELINE   print every path with its
+#                                                   peers, fail on nothing
+#   instruction-budget.sh update PROGRAM BASELINE   rewrite the budget lines of
+#                                                   BASELINE from this run
+#
+# PROGRAM is bench's instruction_counts. Counts are instructions per unit of
+# work (call, event, block, instance), averaged over a few passes.
+set -eu
+mode=$1
+program=$2
+baseline=$3
+valgrind=${DSP2GUI_VALGRIND:-valgrind}
+tolerance=1.10
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! "$valgrind" --tool=callgrind --collect-atstart=no --combine-dumps=yes \
+        --callgrind-out-file="$work/callgrind.out" "$program" >"$work/paths" 2>"$work/valgrind.log"; then
+    cat "$work/valgrind.log" >&2
+    echo "instruction-budget: $program failed under callgrind" >&2
+    exit 1
+fi
+
+# "<id> <instructions per unit>" for every dump. A dump is named
+# "<id> <units> <crossings>"; a module share's crossings each cost what the
+# "crossing-cost" dump measured per crossing, which is taken off.
+awk '/^desc: Trigger: Client Request: / { id = $5; units = $6; crossings = $7 }
+     /^totals: / {
+         if (id == "crossing-cost") { perCrossing = $2 / units; id = ""; next }
+         if (id != "") printf "%s %.1f\n", id, ($2 - perCrossing * crossings) / units
+         id = ""
+     }' "$work/callgrind.out" >"$work/counts"
+[ -s "$work/counts" ] || { echo "instruction-budget: no counts from callgrind" >&2; exit 1; }
+
+case "$mode" in
+update)
+    {
+        grep -v '^budget ' "$baseline" 2>/dev/null || true
+        awk 'NR == FNR { budgeted[$2] = ($3 == "ours" && $4 == 1); next }
+             budgeted[$1] { printf "budget %s %s\n", $1, $2 }' "$work/paths" "$work/counts"
+    } >"$work/baseline"
+    cp "$work/baseline" "$baseline"
+    echo "instruction-budget: $(grep -c '^budget ' "$baseline") budgets written to $baseline"
+    exit 0
+    ;;
+check | report) ;;
+*)
+    echo "usage: $0 check|report|update PROGRAM BASELINE" >&2
+    exit 2
+    ;;
+esac
+
+awk -v mode="$mode" -v tolerance="$tolerance" '
+    FILENAME == ARGV[1] {           # the program: path <id> <ours|peer> <budgeted> <unit> <group> | <label>
+        id = $2; kind[id] = $3; budgeted[id] = $4; unit[id] = $5
+        line = $0; sub(/^path [^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", line)
+        split(line, parts, " [|] "); group[id] = parts[1]; label[id] = parts[2]
+        order[++paths] = id
+        next
+    }
+    FILENAME == ARGV[2] { count[$1] = $2; next }
+    /^budget / { budget[$2] = $3; next }
+    /^beats / { beats[++rules] = $2 " " $3; next }
+    END {
+        failed = 0
+        if (mode == "report") {
+            printf "\nInstructions per unit of work (callgrind); ratio = ours / peer\n\n"
+            printf "%-58s %-37s %10s %10s %7s\n", "path", "peer", "ours", "peer", "ratio"
+            for (i = 1; i <= paths; i++) {
+                id = order[i]
+                if (kind[id] != "ours") continue
+                shown = 0
+                for (j = 1; j <= paths; j++) {
+                    p = order[j]
+                    if (kind[p] != "peer" || group[p] != group[id]) continue
+                    printf "%-58s %-37s %10.1f %10.1f %7.3f\n", group[id] " (" unit[id] ")", label[p], count[id], count[p], (count[p] > 0 ? count[id] / count[p] : 0)
+                    shown = 1
+                }
+                if (!shown) printf "%-58s %-37s %10.1f %10s %7s\n", group[id] " (" unit[id] ")", "-", count[id], "-", "-"
+            }
+            exit 0
+        }
+        checked = 0
+        for (i = 1; i <= paths; i++) {
+            id = order[i]
+            if (kind[id] != "ours" || budgeted[id] != 1) continue
+            if (!(id in budget)) { printf "no budget yet for %s (%.1f per %s): run make bench-baseline\n", id, count[id], unit[id]; continue }
+            checked++
+            if (count[id] > budget[id] * tolerance) {
+                printf "OVER BUDGET %s: %.1f instructions per %s, baseline %.1f (+%.1f %%)\n", id, count[id], unit[id], budget[id], (count[id] / budget[id] - 1) * 100
+                failed = 1
+            }
+        }
+        for (id in budget) if (!(id in count)) printf "baseline names %s, which this build does not measure\n", id
+        for (r = 1; r <= rules; r++) {
+            split(beats[r], pair, " ")
+            if (!(pair[1] in count) || !(pair[2] in count)) { printf "cannot compare %s with %s: not measured\n", pair[1], pair[2]; failed = 1; continue }
+            if (count[pair[1]] >= count[pair[2]]) {
+                printf "%s (%.1f) no longer beats %s (%.1f)\n", pair[1], count[pair[1]], pair[2], count[pair[2]]
+                failed = 1
+            }
+        }
+        printf "instruction budget: %d paths checked against their baselines (+10 %% allowed), %d peer comparisons: %s\n", checked, rules, failed ? "FAILED" : "ok"
+        exit failed
+    }' "$work/paths" "$work/counts" "$baseline"
