@@ -24,7 +24,7 @@ void ChosenValueDsp::open() {
 void ChosenValueDsp::onPinChange(Pin& pin) {
     if (pin.number() != kInputDspPin) return;
     const bool input = cells_.pins[ChosenPins::kInput].boolValue != 0;
-    const NumericCell& chosen = cells_.pins[input ? ChosenPins::kValueIfTrue : ChosenPins::kValueIfFalse];
+    const RelayCell& chosen = cells_.pins[input ? ChosenPins::kValueIfTrue : ChosenPins::kValueIfFalse];
     if (type_ == ChosenType::Text) {
         // The host copies the parameter's text; the relay output keeps
         // naming the text it named at Open.

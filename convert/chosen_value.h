@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "convert/number_relay_dsp.h"
 #include "framework/relay.h"
 #include "framework/text_buffer.h"
 
@@ -34,7 +33,7 @@ public:
     template <std::size_t N>
     ChosenValueDsp(HostCallback callback, void* hostData, const PinSpec (&table)[N], ChosenType type) noexcept
         : DspModule(callback, hostData, table, &cells_), type_(type) {
-        static_assert(N <= NumericCells::kMaxPins, "one storage cell per table pin");
+        static_assert(N <= RelayCells::kMaxPins, "one storage cell per table pin");
     }
 
     // Sleeps between changes. The relay output starts at 0 or 0.0; a text
@@ -46,7 +45,7 @@ public:
     void onPinChange(Pin& pin) override;
 
 private:
-    NumericCells cells_{};
+    RelayCells cells_{};
     ChosenType type_;
 };
 

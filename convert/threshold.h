@@ -4,7 +4,7 @@
 // "Output FALSE if " chooses the comparison: "Eq to TH" (0) gives FALSE
 // exactly when the value equals the threshold, "TH or Less" (any other
 // value) gives FALSE when the value is at or below it; "Invert output" swaps
-// the result. The DSP half relays the number unchanged (NumberRelayDsp); the
+// the result. The DSP half relays the number unchanged (RelayDsp); the
 // GUI half compares.
 #pragma once
 

@@ -80,19 +80,33 @@ void PlainRelayGui::writeZeros() {
 
 namespace dsp2gui {
 
-void SingleInputRelayDsp::open() {
+namespace {
+
+constexpr std::int32_t kRelayOutDspPin = 0;
+constexpr std::int32_t kInputDspPin = 1;
+constexpr std::size_t kInputTablePin = 2;
+
+}  // namespace
+
+void RelayDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
-    storage_.relayOut = initialRelay_;
+    cells_.pins[0] = initialRelay_;
 }
 
-void SingleInputRelayDsp::onPinChange(Pin& pin) {
-    if (pin.number() != 1) return;
-    storage_.relayOut = relayValue(storage_.input);
-    if (type_ == kPinText)
-        sendText(0, storage_.relayOut.text);
-    else
-        notifyChanged(0);
+// Runs on the audio path: one conversion, one copy and one host request.
+void RelayDsp::onPinChange(Pin& pin) {
+    if (pin.number() != kInputDspPin) return;
+    RelayCell& out = cells_.pins[0];
+    out = relayValue(cells_.pins[kInputTablePin]);
+    if (relayType_ != kPinText) {
+        notifyChanged(kRelayOutDspPin);
+        return;
+    }
+    // A missing input text is relayed as the empty text. Otherwise the relay
+    // output names the input's own text, which the host copies when it is sent.
+    if (!out.text) out.text = "";
+    sendText(kRelayOutDspPin, out.text);
 }
 
 }  // namespace dsp2gui

@@ -1,4 +1,4 @@
-// The GUI end of the relay from the DSP part.
+// The two ends of the relay from the DSP part to the GUI part.
 //
 // Every module's GUI part shows the relayed value on its GUI outputs and keeps
 // them consistent when it is opened and when connections change:
@@ -8,9 +8,13 @@
 //    the GUI output reset the outputs to the module's zero value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "framework/dsp_module.h"
 #include "framework/gui_module.h"
+#include "framework/pin_table.h"
 
 namespace dsp2gui {
 
@@ -68,58 +72,62 @@ private:
     Behaviour behaviour_;
 };
 
-}  // namespace dsp2gui
+// One pin's storage in a relay module's DSP part, as wide as the widest type
+// it carries: a Bool pin uses the first byte, an Enum pin the first two, a
+// Text pin holds the address of a narrow text.
+union RelayCell {
+    std::uint8_t boolValue;
+    std::int16_t enumValue;
+    std::int32_t intValue;
+    float floatValue;
+    const char* text;
+};
 
-#include <cstring>
+// The cells of a relay module's pins, one per table pin. The GUI-side pins
+// report an address here too, though nothing on the DSP side touches theirs.
+struct RelayCells {
+    static constexpr std::size_t kMaxPins = 9;
+    RelayCell pins[kMaxPins];
+};
 
-#include "framework/dsp_module.h"
+// Byte offset of a table pin's cell, for the pin tables.
+constexpr std::int32_t relayCellOf(std::int32_t tablePin) noexcept {
+    return static_cast<std::int32_t>(sizeof(RelayCell)) * tablePin;
+}
 
-namespace dsp2gui {
-
-// The DSP end of a relay with one input (DSP pin 1): every change the host
-// reports is converted into the relay output and noticed, also when the value
-// did not change. The conversion is the identity unless a module overrides
-// relayValue.
-class SingleInputRelayDsp : public DspModule {
+// The DSP end of a relay with one input, table pin 2 (DSP pin 1): every change
+// the host reports is converted into the relay output (table pin 0, whose
+// data type is the relay's) and noticed, also when the value did not change;
+// a text is sent with the relay notice (a missing text as the empty text).
+// Between changes the part sleeps. The
+// conversion copies the whole cell (a float passes bit for bit) unless a
+// module overrides relayValue. Nothing here allocates after Open.
+class RelayDsp : public DspModule {
 public:
-    // One pin's storage, as wide as the widest type it carries; a Bool pin
-    // uses the first byte.
-    union Cell {
-        std::uint8_t boolValue;
-        std::int32_t intValue;
-        float floatValue;
-        const char* text;
-    };
-    // Pins 0 to 3 in table order; the GUI-side pins report addresses here too.
-    struct Storage {
-        Cell relayOut;
-        Cell relayIn;
-        Cell input;
-        Cell output;
-    };
-
-    // `relayType` is the data type of the relay output.
-    SingleInputRelayDsp(HostCallback callback, void* hostData, PinTable table, PinDatatype relayType,
-                        Cell initialRelay) noexcept
-        : DspModule(callback, hostData, table, &storage_), type_(relayType), initialRelay_(initialRelay) {
+    // `initialRelay` is what the relay output holds from Open until the first
+    // input change; it is not noticed.
+    template <std::size_t N>
+    RelayDsp(HostCallback callback, void* hostData, const PinSpec (&table)[N], RelayCell initialRelay) noexcept
+        : DspModule(callback, hostData, table, &cells_), relayType_(table[0].datatype), initialRelay_(initialRelay) {
+        static_assert(N <= RelayCells::kMaxPins, "one storage cell per table pin");
         // The host may report a change of the input before it ever wrote it:
         // every cell then reads as all-zero bytes (0, 0.0, a null text).
-        // Value-initialising the unions would zero only their one-byte first
-        // member and leave the rest of a text pointer as the allocator left it.
-        std::memset(&storage_, 0, sizeof storage_);
+        // Value-initialising the unions would zero only their first member
+        // and leave the rest of a text address as the allocator left it.
+        std::memset(&cells_, 0, sizeof cells_);
     }
 
     void open() override;
     void onPinChange(Pin& pin) override;
 
 protected:
-    // The relay value for the input's current storage.
-    virtual Cell relayValue(const Cell& input) { return input; }
+    // The relay value for the input's current cell.
+    virtual RelayCell relayValue(const RelayCell& input) { return input; }
 
 private:
-    Storage storage_{};
-    PinDatatype type_;
-    Cell initialRelay_;
+    RelayCells cells_;
+    PinDatatype relayType_;
+    RelayCell initialRelay_;
 };
 
 }  // namespace dsp2gui

@@ -1,5 +1,4 @@
 // VEK Bool2GuiBool: Transmits incoming booleans to gui pins.
-#include <cstddef>
 #include <cstdint>
 
 #include "framework/pin_table.h"
@@ -9,23 +8,23 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 // Before the first input change the relay output holds this marker byte,
 // which is neither FALSE nor TRUE.
 constexpr std::uint8_t kUnsetRelay = 0x74;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinBool, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinBool, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Bool2GuiBoolDsp final : public SingleInputRelayDsp {
+class Bool2GuiBoolDsp final : public RelayDsp {
 public:
     Bool2GuiBoolDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinBool, {.boolValue = kUnsetRelay}) {}
+        : RelayDsp(callback, hostData, kPins, {.boolValue = kUnsetRelay}) {}
 };
 
 class Bool2GuiBoolGui final : public PlainRelayGui {

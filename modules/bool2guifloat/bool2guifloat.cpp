@@ -1,13 +1,12 @@
 // VEK Bool2GuiFloat: Converts incoming booleans to float values chosen in the parameters.
 #include "convert/chosen_value.h"
-#include "convert/number_relay_dsp.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = numericCellOf;
+constexpr auto cell = relayCellOf;
 
 // The two parameters are DSP pins as well (DSP pins 2 and 3): the DSP half
 // chooses from its own copies.

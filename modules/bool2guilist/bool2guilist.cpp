@@ -1,14 +1,14 @@
 // VEK Bool2GuiList: converts incoming booleans to one of two list choices
 // picked in the module's properties, "Value if FALSE " and "Value if TRUE ".
 #include "convert/list_gui.h"
-#include "convert/list_relay_dsp.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
+#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = ListRelayDsp::cellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr std::int32_t kValueIfFalsePin = 4;
 constexpr std::int32_t kValueIfTruePin = 5;
@@ -26,10 +26,14 @@ constexpr PinSpec kPins[] = {
     {"Update", kPinIn, kPinBool, "0", nullptr, kPinFlagsGui, cell(6)},
 };
 
-class Bool2GuiListDsp final : public ListRelayDsp {
+class Bool2GuiListDsp final : public RelayDsp {
 public:
     Bool2GuiListDsp(HostCallback callback, void* hostData) noexcept
-        : ListRelayDsp(callback, hostData, kPins, Relay::BoolAsInt) {}
+        : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
+
+protected:
+    // The boolean's byte as an integer: 0 FALSE, normally 1 TRUE.
+    RelayCell relayValue(const RelayCell& input) override { return {.intValue = input.boolValue}; }
 };
 
 class Bool2GuiListGui final : public ListGuiModule {

@@ -1,6 +1,5 @@
 // VEK Float2GuiBool: converts incoming floats to boolean values by comparing
 // them with a threshold.
-#include "convert/number_relay_dsp.h"
 #include "convert/threshold.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,7 +7,7 @@
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = numericCellOf;
+constexpr auto cell = relayCellOf;
 
 // "Bool" is a DSP pin as well (DSP pin 2), which the DSP half never reads.
 constexpr PinSpec kPins[] = {
@@ -25,9 +24,9 @@ constexpr PinSpec kPins[] = {
 // false resets the output first, then the relay input and the parameters.
 constexpr ThresholdGui::Twin kTwin{true, true, {3, 1, 4, 5, 6}};
 
-class Float2GuiBoolDsp final : public NumberRelayDsp {
+class Float2GuiBoolDsp final : public RelayDsp {
 public:
-    Float2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : NumberRelayDsp(callback, hostData, kPins) {}
+    Float2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
 };
 
 class Float2GuiBoolGui final : public ThresholdGui {

@@ -1,5 +1,4 @@
 // VEK Float2GuiFloat: Transmits incoming floats to gui pins.
-#include <cstddef>
 
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,19 +7,19 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinFloat, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinFloat, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Float2GuiFloatDsp final : public SingleInputRelayDsp {
+class Float2GuiFloatDsp final : public RelayDsp {
 public:
     Float2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinFloat, {.floatValue = 0.0f}) {}
+        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
 };
 
 class Float2GuiFloatGui final : public PlainRelayGui {

@@ -1,6 +1,5 @@
 // VEK Float2GuiInt: converts incoming floats to integers, rounded by the
 // chosen "Rounding Mode".
-#include "convert/number_relay_dsp.h"
 #include "convert/rounding.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -9,7 +8,7 @@
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = numericCellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr std::int32_t kIntOut = 3;
 constexpr std::int32_t kRoundingModePin = 4;
@@ -22,9 +21,9 @@ constexpr PinSpec kPins[] = {
     {"Rounding Mode", kPinParameter, kPinEnum, "0", "Truncate=0,Round Off,Round Up", kPinFlagsGui, cell(4)},
 };
 
-class Float2GuiIntDsp final : public NumberRelayDsp {
+class Float2GuiIntDsp final : public RelayDsp {
 public:
-    Float2GuiIntDsp(HostCallback callback, void* hostData) noexcept : NumberRelayDsp(callback, hostData, kPins) {}
+    Float2GuiIntDsp(HostCallback callback, void* hostData) noexcept : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
 };
 
 // Rounds the relayed float in the GUI half. The mode's offset is kept, read

@@ -1,14 +1,14 @@
 // VEK Float2GuiList: converts incoming floats to a list choice, rounded by
 // the chosen rounding mode first.
 #include "convert/list_gui.h"
-#include "convert/list_relay_dsp.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
+#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = ListRelayDsp::cellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
     relayOutPin(kPinFloat, cell(0)),
@@ -33,10 +33,10 @@ constexpr PinDefault kOpenDefaults[] = {
 
 constexpr NumberListLayout kLayout{true, 4, 5, 6, 7, kOpenDefaults};
 
-class Float2GuiListDsp final : public ListRelayDsp {
+class Float2GuiListDsp final : public RelayDsp {
 public:
     Float2GuiListDsp(HostCallback callback, void* hostData) noexcept
-        : ListRelayDsp(callback, hostData, kPins, Relay::Float) {}
+        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
 };
 
 class Float2GuiListGui final : public NumberListGui {

@@ -1,6 +1,5 @@
 // VEK Float2GuiText: converts incoming floats to a text string with ten
 // significant digits.
-#include <cstddef>
 
 #include "convert/ten_digit_text.h"
 #include "framework/pin_table.h"
@@ -10,25 +9,25 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinText, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Float2GuiTextDsp final : public SingleInputRelayDsp {
+class Float2GuiTextDsp final : public RelayDsp {
 public:
     Float2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinText, {.text = "0"}) {}
+        : RelayDsp(callback, hostData, kPins, {.text = "0"}) {}
 
 protected:
     // Formatted on the audio path into this object's own buffer, which the
     // relay output names until the next conversion overwrites it: no
     // allocation, no locale, no C library formatting.
-    Cell relayValue(const Cell& input) override {
+    RelayCell relayValue(const RelayCell& input) override {
         tenDigitText(input.floatValue, text_);
         return {.text = text_};
     }

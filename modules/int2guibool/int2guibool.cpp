@@ -1,6 +1,5 @@
 // VEK Int2GuiBool: converts incoming integers to boolean values by comparing
 // them with a threshold.
-#include "convert/number_relay_dsp.h"
 #include "convert/threshold.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,7 +7,7 @@
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = numericCellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
     relayOutPin(kPinInt, cell(0)),
@@ -25,9 +24,9 @@ constexpr PinSpec kPins[] = {
 // false resets the parameters first, then the output and the relay input.
 constexpr ThresholdGui::Twin kTwin{false, false, {4, 5, 6, 3, 1}};
 
-class Int2GuiBoolDsp final : public NumberRelayDsp {
+class Int2GuiBoolDsp final : public RelayDsp {
 public:
-    Int2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : NumberRelayDsp(callback, hostData, kPins) {}
+    Int2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
 };
 
 class Int2GuiBoolGui final : public ThresholdGui {

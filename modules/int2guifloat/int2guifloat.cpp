@@ -1,5 +1,4 @@
 // VEK Int2GuiFloat: converts incoming integers to float values.
-#include <cstddef>
 
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,23 +7,23 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinFloat, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinFloat, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Int2GuiFloatDsp final : public SingleInputRelayDsp {
+class Int2GuiFloatDsp final : public RelayDsp {
 public:
     Int2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinFloat, {.floatValue = 0.0f}) {}
+        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
 
 protected:
     // The nearest float, ties to even: exact up to 2^24 in magnitude.
-    Cell relayValue(const Cell& input) override { return {.floatValue = static_cast<float>(input.intValue)}; }
+    RelayCell relayValue(const RelayCell& input) override { return {.floatValue = static_cast<float>(input.intValue)}; }
 };
 
 class Int2GuiFloatGui final : public PlainRelayGui {

@@ -1,5 +1,4 @@
 // VEK Int2GuiInt: Transmits incoming integers to gui pins.
-#include <cstddef>
 
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,19 +7,19 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinInt, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinInt, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Int2GuiIntDsp final : public SingleInputRelayDsp {
+class Int2GuiIntDsp final : public RelayDsp {
 public:
     Int2GuiIntDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinInt, {.intValue = 0}) {}
+        : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
 };
 
 class Int2GuiIntGui final : public PlainRelayGui {

@@ -1,13 +1,13 @@
 // VEK Int2GuiList: transmits incoming integers to a list choice.
 #include "convert/list_gui.h"
-#include "convert/list_relay_dsp.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
+#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = ListRelayDsp::cellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
     relayOutPin(kPinInt, cell(0)),
@@ -29,10 +29,10 @@ constexpr PinDefault kOpenDefaults[] = {
 
 constexpr NumberListLayout kLayout{false, -1, 4, 5, 6, kOpenDefaults};
 
-class Int2GuiListDsp final : public ListRelayDsp {
+class Int2GuiListDsp final : public RelayDsp {
 public:
     Int2GuiListDsp(HostCallback callback, void* hostData) noexcept
-        : ListRelayDsp(callback, hostData, kPins, Relay::Int) {}
+        : RelayDsp(callback, hostData, kPins, {.intValue = 0}) {}
 };
 
 class Int2GuiListGui final : public NumberListGui {

@@ -1,6 +1,5 @@
 // VEK Int2GuiText: converts incoming integers to a text string.
 #include <charconv>
-#include <cstddef>
 
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -9,24 +8,24 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinText, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Int2GuiTextDsp final : public SingleInputRelayDsp {
+class Int2GuiTextDsp final : public RelayDsp {
 public:
     Int2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinText, {.text = "0"}) {}
+        : RelayDsp(callback, hostData, kPins, {.text = "0"}) {}
 
 protected:
     // Decimal, "-" for negatives, no leading zeros: at most 11 characters.
     // The text lives in this object until the next conversion replaces it.
-    Cell relayValue(const Cell& input) override {
+    RelayCell relayValue(const RelayCell& input) override {
         const auto result = std::to_chars(text_, text_ + sizeof text_ - 1, input.intValue);
         *result.ptr = '\0';
         return {.text = text_};

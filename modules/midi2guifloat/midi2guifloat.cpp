@@ -3,8 +3,8 @@
 // The DSP half (MidiDspModule) filters the messages and relays each accepted
 // one; this GUI half shows the whole packed message, its status, its channel
 // and its two data bytes, each as a float.
-#include "convert/midi.h"
 #include "convert/midi_dsp_module.h"
+#include "convert/midi_number_gui.h"
 #include "convert/midi_pins.h"
 #include "framework/registration.h"
 
@@ -19,33 +19,10 @@ public:
         : MidiDspModule(callback, hostData, kPins, Conditions::None) {}
 };
 
-class Midi2GuiFloatGui final : public GuiModule {
+class Midi2GuiFloatGui final : public MidiNumberGui {
 public:
-    using GuiModule::GuiModule;
-
-    // Whether the host keeps its values or not, the outputs start at 0.0.
-    void onOpen(bool) override {
-        values_ = {};
-        writeValues();
-    }
-
-    void onPinChanged(GuiPin pin) override {
-        if (pin.index() != kMidiRelayInPin) return;
-        values_ = midiFloatOutputs(getInt(kMidiRelayInPin));
-        writeValues();
-    }
-
-private:
-    // All five, in pin order, also those that did not change.
-    void writeValues() noexcept {
-        setFloat(kMidiFirstOutputPin + 0, values_.combined);
-        setFloat(kMidiFirstOutputPin + 1, values_.status);
-        setFloat(kMidiFirstOutputPin + 2, values_.channel);
-        setFloat(kMidiFirstOutputPin + 3, values_.data1);
-        setFloat(kMidiFirstOutputPin + 4, values_.data2);
-    }
-
-    MidiFloatOutputs values_;
+    Midi2GuiFloatGui(HostCallback callback, void* hostData) noexcept
+        : MidiNumberGui(callback, hostData, Output::Float) {}
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 // The DSP half (MidiDspModule) filters the messages and relays each accepted
 // one; this GUI half shows the whole packed message, its status, its channel
 // and its two data bytes.
-#include "convert/midi.h"
 #include "convert/midi_dsp_module.h"
+#include "convert/midi_number_gui.h"
 #include "convert/midi_pins.h"
 #include "framework/registration.h"
 
@@ -19,33 +19,10 @@ public:
         : MidiDspModule(callback, hostData, kPins, Conditions::None) {}
 };
 
-class Midi2GuiIntGui final : public GuiModule {
+class Midi2GuiIntGui final : public MidiNumberGui {
 public:
-    using GuiModule::GuiModule;
-
-    // Whether the host keeps its values or not, the outputs start at 0.
-    void onOpen(bool) override {
-        values_ = {};
-        writeValues();
-    }
-
-    void onPinChanged(GuiPin pin) override {
-        if (pin.index() != kMidiRelayInPin) return;
-        values_ = midiIntOutputs(getInt(kMidiRelayInPin));
-        writeValues();
-    }
-
-private:
-    // All five, in pin order, also those that did not change.
-    void writeValues() noexcept {
-        setInt(kMidiFirstOutputPin + 0, values_.combined);
-        setInt(kMidiFirstOutputPin + 1, values_.status);
-        setInt(kMidiFirstOutputPin + 2, values_.channel);
-        setInt(kMidiFirstOutputPin + 3, values_.data1);
-        setInt(kMidiFirstOutputPin + 4, values_.data2);
-    }
-
-    MidiIntOutputs values_;
+    Midi2GuiIntGui(HostCallback callback, void* hostData) noexcept
+        : MidiNumberGui(callback, hostData, Output::Int) {}
 };
 
 }  // namespace

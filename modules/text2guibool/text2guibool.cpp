@@ -6,7 +6,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "convert/text_relay_dsp.h"
 #include "convert/text_rules.h"
 #include "convert/word_lists.h"
 #include "framework/pin_table.h"
@@ -16,26 +15,27 @@
 namespace dsp2gui {
 namespace {
 
+constexpr auto cell = relayCellOf;
+
 constexpr std::int32_t kBoolPin = 3;
 constexpr std::int32_t kInterpretPin = 4;
 constexpr std::int32_t kTrueWordsPin = 5;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, TextRelayDsp::storageOf(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, TextRelayDsp::storageOf(1)},
-    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, TextRelayDsp::storageOf(2)},
-    {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui, TextRelayDsp::storageOf(3)},
-    {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui, TextRelayDsp::storageOf(4)},
-    {"Other TRUE Words", kPinParameter, kPinText, "", nullptr, kPinFlagsGui, TextRelayDsp::storageOf(5)},
+    relayOutPin(kPinText, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui, cell(3)},
+    {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui, cell(4)},
+    {"Other TRUE Words", kPinParameter, kPinText, "", nullptr, kPinFlagsGui, cell(5)},
 };
-static_assert(std::size(kPins) <= TextRelayDsp::kMaxPins);
 
 // The built-in TRUE words, compared with the cleaned and folded text.
 constexpr std::array<std::string_view, 3> kTrueWords{"true", "yes", "on"};
 
-class Text2GuiBoolDsp final : public TextRelayDsp {
+class Text2GuiBoolDsp final : public RelayDsp {
 public:
-    Text2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : TextRelayDsp(callback, hostData, kPins) {}
+    Text2GuiBoolDsp(HostCallback callback, void* hostData) noexcept : RelayDsp(callback, hostData, kPins, {.text = ""}) {}
 };
 
 class Text2GuiBoolGui final : public RelayGuiModule {

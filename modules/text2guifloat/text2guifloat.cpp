@@ -1,5 +1,4 @@
 // VEK Text2GuiFloat: converts incoming text to a float value.
-#include <cstddef>
 #include <string_view>
 
 #include "convert/text_rules.h"
@@ -10,25 +9,25 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinFloat, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinFloat, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Text2GuiFloatDsp final : public SingleInputRelayDsp {
+class Text2GuiFloatDsp final : public RelayDsp {
 public:
     Text2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinFloat, {.floatValue = 0.0f}) {}
+        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
 
 protected:
     // The leading decimal number, correctly rounded to a double and then to
     // the nearest float; beyond the float range it becomes an infinity. A
     // missing text reads as the empty text: 0.0.
-    Cell relayValue(const Cell& input) override {
+    RelayCell relayValue(const RelayCell& input) override {
         const std::string_view text = input.text ? std::string_view(input.text) : std::string_view();
         return {.floatValue = static_cast<float>(parsePlainReal(text))};
     }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/text_relay_dsp.h"
 #include "convert/text_rules.h"
 #include "convert/word_lists.h"
 #include "framework/pin_table.h"
@@ -16,23 +15,24 @@
 namespace dsp2gui {
 namespace {
 
+constexpr auto cell = relayCellOf;
+
 constexpr std::int32_t kIntPin = 3;
 constexpr std::int32_t kInterpretPin = 4;
 constexpr std::int32_t kConversionsPin = 5;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, TextRelayDsp::storageOf(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, TextRelayDsp::storageOf(1)},
-    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, TextRelayDsp::storageOf(2)},
-    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, TextRelayDsp::storageOf(3)},
-    {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui, TextRelayDsp::storageOf(4)},
-    {"Other Conversions", kPinParameter, kPinText, "", nullptr, kPinFlagsGui, TextRelayDsp::storageOf(5)},
+    relayOutPin(kPinText, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, cell(3)},
+    {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui, cell(4)},
+    {"Other Conversions", kPinParameter, kPinText, "", nullptr, kPinFlagsGui, cell(5)},
 };
-static_assert(std::size(kPins) <= TextRelayDsp::kMaxPins);
 
-class Text2GuiIntDsp final : public TextRelayDsp {
+class Text2GuiIntDsp final : public RelayDsp {
 public:
-    Text2GuiIntDsp(HostCallback callback, void* hostData) noexcept : TextRelayDsp(callback, hostData, kPins) {}
+    Text2GuiIntDsp(HostCallback callback, void* hostData) noexcept : RelayDsp(callback, hostData, kPins, {.text = ""}) {}
 };
 
 class Text2GuiIntGui final : public RelayGuiModule {

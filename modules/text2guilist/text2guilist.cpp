@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "convert/list_gui.h"
-#include "convert/list_relay_dsp.h"
 #include "convert/text_rules.h"
 #include "convert/word_lists.h"
 #include "framework/pin_table.h"
 #include "framework/registration.h"
+#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = ListRelayDsp::cellOf;
+constexpr auto cell = relayCellOf;
 
 constexpr std::int32_t kInterpretPin = 4;
 constexpr std::int32_t kConversionsPin = 5;
@@ -35,10 +35,10 @@ constexpr PinSpec kPins[] = {
     {"Update", kPinIn, kPinBool, "0", nullptr, kPinFlagsGui, cell(8)},
 };
 
-class Text2GuiListDsp final : public ListRelayDsp {
+class Text2GuiListDsp final : public RelayDsp {
 public:
     Text2GuiListDsp(HostCallback callback, void* hostData) noexcept
-        : ListRelayDsp(callback, hostData, kPins, Relay::Text) {}
+        : RelayDsp(callback, hostData, kPins, {.text = ""}) {}
 };
 
 // The list is learnt folded and with cleaned names, so that a name compares

@@ -1,5 +1,4 @@
 // VEK Text2GuiText: Transmits incoming text to gui pins.
-#include <cstddef>
 
 #include "framework/pin_table.h"
 #include "framework/registration.h"
@@ -8,19 +7,19 @@
 namespace dsp2gui {
 namespace {
 
-using Storage = SingleInputRelayDsp::Storage;
+constexpr auto cell = relayCellOf;
 
 constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, offsetof(Storage, relayOut)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
-    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, input)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, offsetof(Storage, output)},
+    relayOutPin(kPinText, cell(0)),
+    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
+    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, cell(2)},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
 };
 
-class Text2GuiTextDsp final : public SingleInputRelayDsp {
+class Text2GuiTextDsp final : public RelayDsp {
 public:
     Text2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : SingleInputRelayDsp(callback, hostData, kPins, kPinText, {.text = ""}) {}
+        : RelayDsp(callback, hostData, kPins, {.text = ""}) {}
 };
 
 class Text2GuiTextGui final : public PlainRelayGui {

@@ -8,6 +8,7 @@
 
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
+#include "tests/conformance/pin_table_checks.h"
 
 namespace {
 
@@ -182,19 +183,9 @@ TEST_P(EachMidiModule, Registration) {
 
 TEST_P(EachMidiModule, PinTable) {
     const MidiModule& module = *GetParam();
-    auto instance = conformance::makeInstance(module.deliverable);
-    struct Expected {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        const char* defaultValue;  // null: none
-        const char* enumList;      // null: none
-        int32_t flags;
-        int32_t dspNumber;
-    };
     const char* const stripList = "None=0,Timing,System";
     const char* const channelList = "All=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
-    std::vector<Expected> expected;
+    std::vector<conformance::PinRow> expected;
     if (module.output == Output::Bool) {
         expected = {
             {"DSP 2 GUI - Out", 1, 8, nullptr, nullptr, 0x30100, 0},
@@ -233,27 +224,7 @@ TEST_P(EachMidiModule, PinTable) {
             {"Data 2", 1, type, nullptr, nullptr, 0x20400, -1},
         };
     }
-    ASSERT_EQ(instance->pins().size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const auto& pin = instance->pin(static_cast<int32_t>(i));
-        const Expected& e = expected[i];
-        SCOPED_TRACE("pin " + std::to_string(i));
-        EXPECT_EQ(pin.name, e.name);
-        EXPECT_EQ(pin.direction, e.direction);
-        EXPECT_EQ(pin.datatype, e.datatype);
-        EXPECT_EQ(pin.hasDefault, e.defaultValue != nullptr);
-        if (e.defaultValue) {
-            EXPECT_EQ(pin.defaultValue, e.defaultValue);
-        }
-        EXPECT_EQ(pin.hasEnumList, e.enumList != nullptr);
-        if (e.enumList) {
-            EXPECT_EQ(pin.enumList, e.enumList);
-        }
-        EXPECT_EQ(pin.flags, e.flags);
-        EXPECT_EQ(pin.dspNumber, e.dspNumber);
-        // Messages arrive as events: only "MIDI" has no storage.
-        EXPECT_EQ(pin.variable == nullptr, pin.datatype == kPinMidi);
-    }
+    conformance::expectPinTable(module.deliverable, expected);
 }
 
 // Each parameter the DSP half builds a Pin for has a variable of its own, of

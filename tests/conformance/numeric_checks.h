@@ -9,39 +9,12 @@
 #include <vector>
 
 #include "tests/conformance/module_fixture.h"
+#include "tests/conformance/pin_table_checks.h"
 
 namespace numeric {
 
-// One pin as the host reads it from the DSP part's table.
-struct PinRow {
-    const char* name;
-    int32_t direction;
-    int32_t datatype;
-    const char* defaultValue;  // null: none
-    const char* enumList;      // null: none
-    int32_t flags;
-    int32_t dspNumber;  // -1: the DSP part builds no Pin for it
-};
-
-inline void expectPinTable(const std::string& deliverable, const std::vector<PinRow>& rows) {
-    auto instance = conformance::makeInstance(deliverable);
-    ASSERT_EQ(instance->pins().size(), rows.size()) << deliverable;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const PinRow& row = rows[i];
-        const auto& pin = instance->pin(static_cast<int32_t>(i));
-        const std::string where = deliverable + " pin " + std::to_string(i);
-        EXPECT_EQ(pin.name, row.name) << where;
-        EXPECT_EQ(pin.direction, row.direction) << where;
-        EXPECT_EQ(pin.datatype, row.datatype) << where;
-        EXPECT_EQ(pin.hasDefault, row.defaultValue != nullptr) << where;
-        EXPECT_EQ(pin.defaultValue, row.defaultValue ? row.defaultValue : "") << where;
-        EXPECT_EQ(pin.hasEnumList, row.enumList != nullptr) << where;
-        EXPECT_EQ(pin.enumList, row.enumList ? row.enumList : "") << where;
-        EXPECT_EQ(pin.flags, row.flags) << where;
-        EXPECT_EQ(pin.dspNumber, row.dspNumber) << where;
-        EXPECT_NE(pin.variable, nullptr) << where << ": every pin reports an address inside the DSP object";
-    }
-}
+using conformance::expectPinTable;
+using conformance::PinRow;
 
 // Identifier and name, and the about text: the title line, a credit line,
 // then each paragraph after an empty line.

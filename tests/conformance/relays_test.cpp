@@ -7,6 +7,7 @@
 
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
+#include "tests/conformance/pin_table_checks.h"
 
 namespace {
 
@@ -136,32 +137,14 @@ TEST_P(EachRelay, Registration) {
 
 TEST_P(EachRelay, PinTable) {
     const RelayModule& module = GetParam();
-    auto instance = conformance::makeInstance(module.deliverable);
-    struct Expected {
-        const char* name;
-        int32_t direction;
-        Type type;
-        int32_t flags;
-        int32_t dspNumber;
-    };
-    const Expected expected[] = {
-        {"DSP 2 GUI - Out", kPinOut, module.relay, 0x30100, 0},
-        {"DSP 2 GUI - In", kPinIn, module.relay, 0x30500, -1},
-        {module.inputName, kPinIn, module.input, 0x20000, 1},
-        {module.outputName, kPinOut, module.relay, 0x20400, -1},
-    };
-    ASSERT_EQ(instance->pins().size(), 4u);
-    for (int32_t i = 0; i < 4; ++i) {
-        const auto& pin = instance->pin(i);
-        EXPECT_EQ(pin.name, expected[i].name) << "pin " << i;
-        EXPECT_EQ(pin.direction, expected[i].direction) << "pin " << i;
-        EXPECT_EQ(pin.datatype, datatypeOf(expected[i].type)) << "pin " << i;
-        EXPECT_EQ(pin.flags, expected[i].flags) << "pin " << i;
-        EXPECT_EQ(pin.dspNumber, expected[i].dspNumber) << "pin " << i;
-        EXPECT_FALSE(pin.hasDefault) << "pin " << i;
-        EXPECT_FALSE(pin.hasEnumList) << "pin " << i;
-        EXPECT_NE(pin.variable, nullptr) << "every pin reports an address inside the DSP object";
-    }
+    const int32_t relay = datatypeOf(module.relay);
+    conformance::expectPinTable(module.deliverable,
+                                {
+                                    {"DSP 2 GUI - Out", kPinOut, relay, nullptr, nullptr, 0x30100, 0},
+                                    {"DSP 2 GUI - In", kPinIn, relay, nullptr, nullptr, 0x30500, -1},
+                                    {module.inputName, kPinIn, datatypeOf(module.input), nullptr, nullptr, 0x20000, 1},
+                                    {module.outputName, kPinOut, relay, nullptr, nullptr, 0x20400, -1},
+                                });
 }
 
 TEST_P(EachRelay, InitialRelayValueIsNotSent) {

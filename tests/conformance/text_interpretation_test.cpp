@@ -7,6 +7,7 @@
 
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
+#include "tests/conformance/pin_table_checks.h"
 
 namespace {
 
@@ -89,38 +90,18 @@ TEST_P(EachTextModule, Registration) {
 
 TEST_P(EachTextModule, PinTable) {
     const TextModule& module = GetParam();
+    conformance::expectPinTable(module.deliverable,
+                                {
+                                    {"DSP 2 GUI - Out", kPinOut, kPinText, nullptr, nullptr, 0x30100, 0},
+                                    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, 0x30500, -1},
+                                    {"Text", kPinIn, kPinText, nullptr, nullptr, 0x20000, 1},
+                                    {module.outputName, kPinOut, module.outputType, nullptr, nullptr, 0x20400, -1},
+                                    {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
+                                    {module.wordsName, kPinParameter, kPinText, "", nullptr, 0x20400, -1},
+                                });
     auto instance = conformance::makeInstance(module.deliverable);
-    struct Expected {
-        const char* name;
-        int32_t direction;
-        int32_t type;
-        const char* defaultValue;  // null: none
-        int32_t flags;
-        int32_t dspNumber;
-    };
-    const Expected expected[] = {
-        {"DSP 2 GUI - Out", kPinOut, kPinText, nullptr, 0x30100, 0},
-        {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, 0x30500, -1},
-        {"Text", kPinIn, kPinText, nullptr, 0x20000, 1},
-        {module.outputName, kPinOut, module.outputType, nullptr, 0x20400, -1},
-        {"Interpret Text", kPinParameter, kPinBool, "0", 0x20400, -1},
-        {module.wordsName, kPinParameter, kPinText, "", 0x20400, -1},
-    };
-    ASSERT_EQ(instance->pins().size(), std::size(expected));
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(expected)); ++i) {
-        const auto& pin = instance->pin(i);
-        EXPECT_EQ(pin.name, expected[i].name) << "pin " << i;
-        EXPECT_EQ(pin.direction, expected[i].direction) << "pin " << i;
-        EXPECT_EQ(pin.datatype, expected[i].type) << "pin " << i;
-        EXPECT_EQ(pin.flags, expected[i].flags) << "pin " << i;
-        EXPECT_EQ(pin.dspNumber, expected[i].dspNumber) << "pin " << i;
-        EXPECT_EQ(pin.hasDefault, expected[i].defaultValue != nullptr) << "pin " << i;
-        if (expected[i].defaultValue) {
-            EXPECT_EQ(pin.defaultValue, expected[i].defaultValue) << "pin " << i;
-        }
-        EXPECT_FALSE(pin.hasEnumList) << "pin " << i;
-        EXPECT_NE(pin.variable, nullptr) << "every pin reports an address inside the DSP object";
-        for (int32_t j = 0; j < i; ++j) EXPECT_NE(pin.variable, instance->pin(j).variable) << i << " and " << j;
+    for (int32_t i = 0; i < static_cast<int32_t>(instance->pins().size()); ++i) {
+        for (int32_t j = 0; j < i; ++j) EXPECT_NE(instance->pin(i).variable, instance->pin(j).variable) << i << " and " << j;
     }
     EXPECT_EQ(instance->dspPinCount(), 2);
 }

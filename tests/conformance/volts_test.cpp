@@ -12,6 +12,7 @@
 
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
+#include "tests/conformance/pin_table_checks.h"
 
 namespace {
 
@@ -165,15 +166,7 @@ TEST(VoltsModules, Registration) {
     }
 }
 
-struct PinRow {
-    const char* name;
-    int32_t direction;
-    int32_t datatype;
-    const char* defaultValue;  // null: none
-    const char* enumList;      // null: none
-    int32_t flags;
-    int32_t dspNumber;  // -1: GUI only
-};
+using conformance::PinRow;
 
 TEST(VoltsModules, PinTables) {
     const char* methods = "Start,End,Start/End,All";
@@ -210,25 +203,7 @@ TEST(VoltsModules, PinTables) {
           {"Check For Valid Choice", kPinParameter, kPinBool, "1", nullptr, 0x20402, -1},
           {"Update", kPinIn, kPinBool, "0", nullptr, 0x20400, -1}}},
     };
-    for (const Case& c : cases) {
-        auto instance = conformance::makeInstance(c.deliverable);
-        ASSERT_EQ(instance->pins().size(), c.rows.size()) << c.deliverable;
-        for (size_t i = 0; i < c.rows.size(); ++i) {
-            const auto& pin = instance->pin(static_cast<int32_t>(i));
-            const PinRow& row = c.rows[i];
-            const std::string where = std::string(c.deliverable) + " pin " + std::to_string(i);
-            EXPECT_EQ(pin.name, row.name) << where;
-            EXPECT_EQ(pin.direction, row.direction) << where;
-            EXPECT_EQ(pin.datatype, row.datatype) << where;
-            EXPECT_EQ(pin.hasDefault, row.defaultValue != nullptr) << where;
-            EXPECT_EQ(pin.defaultValue, row.defaultValue ? row.defaultValue : "") << where;
-            EXPECT_EQ(pin.hasEnumList, row.enumList != nullptr) << where;
-            EXPECT_EQ(pin.enumList, row.enumList ? row.enumList : "") << where;
-            EXPECT_EQ(pin.flags, row.flags) << where;
-            EXPECT_EQ(pin.dspNumber, row.dspNumber) << where;
-            EXPECT_NE(pin.variable, nullptr) << where << ": every pin reports an address inside the DSP object";
-        }
-    }
+    for (const Case& c : cases) conformance::expectPinTable(c.deliverable, c.rows);
 }
 
 // At Open the DSP half relays nothing, sets its GUI output's storage and
