@@ -50,6 +50,9 @@ std::int32_t matchWord(const std::array<NumberWord, 20>& table, std::string_view
 // scaled by a power of two so that the integer quotient has 63 or 64 bits;
 // those bits plus "was there a remainder" decide the rounding exactly. No
 // floating-point operation is involved, so x87 builds cannot round twice.
+// Numbers of at most 19 digits take one of two shorter ways first, each exact
+// or declining to answer: 64-bit arithmetic for small powers of ten, and a
+// 128-bit power of five for the others.
 //
 // Digits beyond kMaxSignificantDigits are not kept: they are replaced by one
 // digit 1 when any of them is non-zero. Every double and every point halfway
@@ -79,10 +82,10 @@ class BigUint {
 public:
     static constexpr std::size_t kLimbs = 96;
 
-    bool ok() const noexcept { return ok_; }
-    bool isZero() const noexcept { return size_ == 0; }
+    constexpr bool ok() const noexcept { return ok_; }
+    constexpr bool isZero() const noexcept { return size_ == 0; }
 
-    void mulAdd(std::uint32_t factor, std::uint32_t addend) noexcept {
+    constexpr void mulAdd(std::uint32_t factor, std::uint32_t addend) noexcept {
         std::uint64_t carry = addend;
         for (std::size_t i = 0; i < size_; ++i) {
             const std::uint64_t product = static_cast<std::uint64_t>(limb_[i]) * factor + carry;
@@ -92,7 +95,7 @@ public:
         if (carry != 0) pushLimb(static_cast<std::uint32_t>(carry));
     }
 
-    void mulPow5(std::int64_t exponent) noexcept {
+    constexpr void mulPow5(std::int64_t exponent) noexcept {
         constexpr std::uint32_t kPow5_13 = 1'220'703'125;  // the largest power of 5 in 32 bits
         for (; exponent >= 13 && ok_; exponent -= 13) mulAdd(kPow5_13, 0);
         std::uint32_t rest = 1;
@@ -100,7 +103,7 @@ public:
         mulAdd(rest, 0);
     }
 
-    void shiftLeft(std::uint64_t bits) noexcept {
+    constexpr void shiftLeft(std::uint64_t bits) noexcept {
         if (size_ == 0 || bits == 0) return;
         const std::uint64_t limbShift = bits / 32;
         const unsigned bitShift = static_cast<unsigned>(bits % 32);
@@ -120,7 +123,7 @@ public:
         trim();
     }
 
-    void shiftRightOne() noexcept {
+    constexpr void shiftRightOne() noexcept {
         for (std::size_t i = 0; i < size_; ++i) {
             const std::uint32_t high = (i + 1 < size_) ? limb_[i + 1] : 0;
             limb_[i] = (limb_[i] >> 1) | (high << 31);
@@ -128,12 +131,22 @@ public:
         trim();
     }
 
-    std::uint64_t bitLength() const noexcept {
+    // The 64 bits from bit `from` up (bits past the top read as zero).
+    constexpr std::uint64_t bits64(std::uint64_t from) const noexcept {
+        const std::size_t first = static_cast<std::size_t>(from / 32);
+        const unsigned offset = static_cast<unsigned>(from % 32);
+        std::uint64_t window[3] = {};
+        for (std::size_t i = 0; i < 3; ++i) window[i] = first + i < size_ ? limb_[first + i] : 0;
+        const std::uint64_t low = (window[0] | window[1] << 32) >> offset;
+        return offset == 0 ? low : low | window[2] << (64 - offset);
+    }
+
+    constexpr std::uint64_t bitLength() const noexcept {
         if (size_ == 0) return 0;
         return (size_ - 1) * std::uint64_t{32} + static_cast<std::uint64_t>(std::bit_width(limb_[size_ - 1]));
     }
 
-    friend int compare(const BigUint& a, const BigUint& b) noexcept {
+    friend constexpr int compare(const BigUint& a, const BigUint& b) noexcept {
         if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
         for (std::size_t i = a.size_; i-- > 0;) {
             if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
@@ -142,7 +155,7 @@ public:
     }
 
     // this -= other; the caller makes sure that this >= other.
-    void subtract(const BigUint& other) noexcept {
+    constexpr void subtract(const BigUint& other) noexcept {
         std::uint64_t borrow = 0;
         for (std::size_t i = 0; i < size_; ++i) {
             const std::uint64_t take = (i < other.size_ ? other.limb_[i] : 0) + borrow;
@@ -154,7 +167,7 @@ public:
     }
 
 private:
-    void pushLimb(std::uint32_t value) noexcept {
+    constexpr void pushLimb(std::uint32_t value) noexcept {
         if (size_ == kLimbs) {
             ok_ = false;
             return;
@@ -162,7 +175,7 @@ private:
         limb_[size_++] = value;
     }
 
-    void trim() noexcept {
+    constexpr void trim() noexcept {
         while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
     }
 
@@ -218,7 +231,7 @@ constexpr std::array<std::uint64_t, 28> kPow5 = [] {
 }();
 
 // The numbers people type and the texts modules write ("12.5", "0.001",
-// "1.234560013", "440"): at most 19 digits, so D fits in 64 bits, and a
+// "1.234560013", "440"): D of at most 19 digits, so it fits in 64 bits, and a
 // power of ten small enough for 64-bit arithmetic. Exact, like the general
 // way below, only without big integers:
 //   E >= 0:  D * 5^E is an integer (checked to fit): round it, times 2^E.
@@ -226,11 +239,9 @@ constexpr std::array<std::uint64_t, 28> kPow5 = [] {
 //            the quotient has 63 or 64 bits, divided limb by limb, and the
 //            remainder says whether anything was cut off.
 // Answers false when the number is outside these bounds.
-bool smallDecimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10, std::uint64_t& bits) noexcept {
+bool smallDecimalToDoubleBits(std::uint64_t d, std::int64_t e10, std::uint64_t& bits) noexcept {
     constexpr std::int64_t kMaxFractionDigits = 13;  // 5^13 < 2^31
-    if (count > 19 || e10 < -kMaxFractionDigits || e10 >= static_cast<std::int64_t>(kPow5.size())) return false;
-    std::uint64_t d = 0;
-    for (std::size_t i = 0; i < count; ++i) d = d * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    if (e10 < -kMaxFractionDigits || e10 >= static_cast<std::int64_t>(kPow5.size())) return false;
     if (e10 >= 0) {
         std::uint64_t n;
         if (__builtin_mul_overflow(d, kPow5[static_cast<std::size_t>(e10)], &n)) return false;
@@ -265,10 +276,127 @@ bool smallDecimalToDoubleBits(const char* digits, std::size_t count, std::int64_
     return true;
 }
 
+// Products of 64-bit numbers, exact in 128 bits, also where the compiler has
+// no 128-bit integer type (the 32-bit targets).
+struct Wide {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+constexpr Wide multiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
+    const std::uint64_t aLow = a & 0xFFFF'FFFF, aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFF'FFFF, bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow;
+    const std::uint64_t lowHigh = aLow * bHigh;
+    const std::uint64_t highLow = aHigh * bLow;
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFF'FFFF) + (highLow & 0xFFFF'FFFF);
+    return {aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), middle << 32 | (lowLow & 0xFFFF'FFFF)};
+}
+
+// 5^E to 128 bits for every 27th E: T * 2^t <= 5^E < (T + 1) * 2^t with T in
+// [2^127, 2^128). Made exactly with big integers when this file is compiled.
+struct PowerOfFive {
+    std::uint64_t high;  // T
+    std::uint64_t low;
+    std::int32_t binaryExponent;  // t
+};
+
+constexpr std::int64_t kPowerStep = 27;  // 5^27 < 2^63: any 5^E is a table entry times one 64-bit kPow5
+constexpr std::int64_t kFirstStep = -13;  // 5^-351
+constexpr std::int64_t kLastStep = 12;    // 5^324 .. 5^350
+
+constexpr PowerOfFive powerOfFive(std::int64_t exponent) noexcept {
+    BigUint power;
+    power.mulAdd(1, 1);
+    power.mulPow5(exponent < 0 ? -exponent : exponent);
+    const std::uint64_t n = power.bitLength();
+    if (exponent >= 0) {
+        // The top 128 bits, cut off below.
+        if (n < 128) power.shiftLeft(128 - n);
+        const std::uint64_t from = n < 128 ? 0 : n - 128;
+        return {power.bits64(from + 64), power.bits64(from), static_cast<std::int32_t>(n) - 128};
+    }
+    // floor(2^k / 5^-E) with k = n + 127 lies in [2^127, 2^128): 128 quotient
+    // bits by binary long division.
+    const std::uint64_t k = n + 127;
+    BigUint dividend;
+    dividend.mulAdd(1, 1);
+    dividend.shiftLeft(k);
+    BigUint divisor = power;
+    divisor.shiftLeft(127);
+    std::uint64_t high = 0, low = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        if (compare(dividend, divisor) >= 0) {
+            dividend.subtract(divisor);
+            if (bit >= 64)
+                high |= std::uint64_t{1} << (bit - 64);
+            else
+                low |= std::uint64_t{1} << bit;
+        }
+        divisor.shiftRightOne();
+    }
+    return {high, low, -static_cast<std::int32_t>(k)};
+}
+
+constexpr std::array<PowerOfFive, kLastStep - kFirstStep + 1> kPowersOfFive = [] {
+    std::array<PowerOfFive, kLastStep - kFirstStep + 1> table{};
+    for (std::int64_t step = kFirstStep; step <= kLastStep; ++step)
+        table[static_cast<std::size_t>(step - kFirstStep)] = powerOfFive(step * kPowerStep);
+    return table;
+}();
+
+// Any other number of at most 19 digits, with a 128-bit power of five:
+//   5^E = (T + theta) * 2^t, 0 <= theta < 3, T in [2^127, 2^128): a table
+//   entry times kPow5[r], cut to 128 bits. The entry's cut (under one unit of
+//   the entry) becomes under two units of T, as 5^r < 2^(shift + 1); cutting
+//   the product to T loses under one more.
+//   D' = D * 2^z in [2^63, 2^64). The 192-bit X = D' * T is exact and lies
+//   below D' * 5^E / 2^t by less than 3 * 2^64 < 2^66.
+// X's top 64 bits and "some lower bit is set" decide the rounding of the true
+// value, as in roundToDoubleBits, unless that shortfall could carry into the
+// top bits (the lower 128 bits lie within 2^66 of 2^128) or the lower bits are
+// all zero (the true value may end right there, as halfway points do). Then,
+// rarely, the answer is false and the exact way decides.
+bool nineteenDigitToDoubleBits(std::uint64_t d, std::int64_t e10, std::uint64_t& bits) noexcept {
+    if (e10 < kFirstStep * kPowerStep || e10 >= (kLastStep + 1) * kPowerStep) return false;
+    const std::int64_t step = (e10 - kFirstStep * kPowerStep) / kPowerStep + kFirstStep;  // floor(e10 / 27)
+    const PowerOfFive& base = kPowersOfFive[static_cast<std::size_t>(step - kFirstStep)];
+    const std::uint64_t factor = kPow5[static_cast<std::size_t>(e10 - step * kPowerStep)];
+
+    // M = base * factor in 192 bits, cut to its top 128: T.
+    const Wide lowPart = multiplyWide(base.low, factor);
+    const Wide highPart = multiplyWide(base.high, factor);
+    const std::uint64_t m0 = lowPart.low;
+    const std::uint64_t m1 = lowPart.high + highPart.low;
+    const std::uint64_t m2 = highPart.high + (m1 < lowPart.high ? 1 : 0);
+    const int shift = std::bit_width(m2);
+    const std::uint64_t tHigh = shift == 0 ? m1 : m2 << (64 - shift) | m1 >> shift;
+    const std::uint64_t tLow = shift == 0 ? m0 : m1 << (64 - shift) | m0 >> shift;
+    const std::int64_t t = base.binaryExponent + shift;
+
+    const int z = std::countl_zero(d);
+    const std::uint64_t normalized = d << z;
+    const Wide xLow = multiplyWide(normalized, tLow);
+    const Wide xHigh = multiplyWide(normalized, tHigh);
+    const std::uint64_t x0 = xLow.low;
+    const std::uint64_t x1 = xLow.high + xHigh.low;
+    const std::uint64_t x2 = xHigh.high + (x1 < xLow.high ? 1 : 0);  // top bit at 62 or 63
+
+    constexpr std::uint64_t kCarryZone = 0xFFFF'FFFF'FFFF'FFFC;  // (2^128 - 2^66) / 2^64
+    if ((x1 | x0) == 0 || x1 >= kCarryZone) return false;
+    bits = roundToDoubleBits(x2, true, 128 + t + e10 - z);
+    return true;
+}
+
 // D * 10^E as double bits (without sign); D is given as decimal digits, the
 // first one non-zero, and D * 10^E lies within the magnitudes let through.
 std::uint64_t decimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10) noexcept {
-    if (std::uint64_t bits; smallDecimalToDoubleBits(digits, count, e10, bits)) return bits;
+    if (count <= 19) {
+        std::uint64_t d = 0;
+        for (std::size_t i = 0; i < count; ++i) d = d * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+        std::uint64_t bits;
+        if (smallDecimalToDoubleBits(d, e10, bits) || nineteenDigitToDoubleBits(d, e10, bits)) return bits;
+    }
     BigUint a;
     for (std::size_t i = 0; i < count;) {
         std::uint32_t chunk = 0;

@@ -1,14 +1,17 @@
-// parsePlainReal on short numbers (at most 19 digits, at most 13 decimals,
-// exponents up to 27), which it reads with 64-bit arithmetic instead of big
-// integers: bit for bit the same as the C library's correctly rounded strtod,
-// right at the edges of that way (19 and 20 digits, 13 and 14 decimals, a
-// product just inside and just past 64 bits) and on exact halfway points.
+// parsePlainReal on numbers of at most 19 digits, which it reads without big
+// integers: with 64-bit arithmetic when the power of ten is small (at most 13
+// decimals, exponents up to 27), otherwise with a 128-bit power of five that
+// settles all but a few values next to an exact double or an exact halfway
+// point. Bit for bit the same as the C library's correctly rounded strtod,
+// right at the edges of those ways, on exact halfway points and on exact
+// values the 128-bit way must leave to the big integers.
 #include "convert/text_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -43,6 +46,16 @@ TEST(PlainRealShortNumbers, KnownValues) {
         {"4.5e-13", 4.5e-13},
         {"0.5", 0.5},
         {"5e-1", 0.5},
+        // Exact powers of two past 13 decimals: the 128-bit power of five
+        // lies just below, so only the big integers can say they are exact.
+        {"6103515625e-14", 0x1p-14},
+        {"7450580596923828125e-27", 0x1p-27},
+        {"1e22", 1e22},
+        {"1e23", 1e23},
+        {"17976931348623157e292", 1.7976931348623157e308},  // the largest double
+        {"4.9406564584124654e-324", 0x1p-1074},             // the smallest subnormal
+        {"2.4703282292062328e-324", 0x1p-1074},             // just above half of it
+        {"2.4703282292062327e-324", 0.0},                   // just below
     };
     for (const Case& c : cases)
         EXPECT_EQ(bitsOf(parsePlainReal(c.text)), bitsOf(c.value)) << c.text;
@@ -102,6 +115,61 @@ TEST(PlainRealShortNumbers, HalfwayPointsAgainstStrtod) {
             ADD_FAILURE() << text << ": got " << std::hexfloat << parsePlainReal(text) << ", strtod " << want;
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Halfway points c * 5^E * 2^a (c odd, c * 5^E of 54 bits) written as
+// "d" "e" "E" with d = c * 2^a: once D * 5^E no longer fits in 64 bits the
+// 128-bit way finds them exact and must leave the tie to the big integers.
+TEST(PlainRealShortNumbers, HalfwayPointsPastSixtyFourBitsAgainstStrtod) {
+    long mismatches = 0, checked = 0;
+    for (int e = 1; e <= 23; ++e) {
+        std::uint64_t power = 1;
+        for (int i = 0; i < e; ++i) power *= 5;
+        for (std::uint64_t c = 1; c < 40 && power * c < (std::uint64_t{1} << 54); c += 2) {
+            if (power * c < (std::uint64_t{1} << 53)) continue;
+            for (std::uint64_t d = c; d <= 9'999'999'999'999'999'999u / 2; d *= 2) {
+                if (d <= UINT64_MAX / power) continue;  // the 64-bit way takes it
+                for (std::uint64_t text : {d - 1, d, d + 1}) {
+                    const std::string s = std::to_string(text) + "e" + std::to_string(e);
+                    ++checked;
+                    const double want = std::strtod(s.c_str(), nullptr);
+                    if (bitsOf(parsePlainReal(s)) != bitsOf(want) && ++mismatches <= 10)
+                        ADD_FAILURE() << s << ": got " << std::hexfloat << parsePlainReal(s) << ", strtod " << want;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
+// Doubles of every binade written with 16 to 19 significant digits, those
+// with the last digit one up and one down, and random 19-digit numbers times
+// any power of ten that can give a finite non-zero double.
+TEST(PlainRealShortNumbers, UpToNineteenDigitsOverTheWholeRange) {
+    std::mt19937_64 random(0x5eed'5407'0003);
+    long mismatches = 0, checked = 0;
+    auto check = [&](const std::string& text) {
+        ++checked;
+        const double want = std::strtod(text.c_str(), nullptr);
+        if (bitsOf(parsePlainReal(text)) != bitsOf(want) && ++mismatches <= 10)
+            ADD_FAILURE() << text << ": got " << std::hexfloat << parsePlainReal(text) << ", strtod " << want;
+    };
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random() % 0x7FF0'0000'0000'0000;
+        for (int decimals = 15; decimals <= 18; ++decimals) {
+            std::snprintf(buffer, sizeof buffer, "%.*e", decimals, std::bit_cast<double>(bits));
+            std::string text = buffer;
+            check(text);
+            const std::size_t last = text.find('e') - 1;
+            if (text[last] < '9') check(text.substr(0, last) + static_cast<char>(text[last] + 1) + text.substr(last + 1));
+            if (text[last] > '0') check(text.substr(0, last) + static_cast<char>(text[last] - 1) + text.substr(last + 1));
+        }
+        const std::uint64_t digits = 1'000'000'000'000'000'000 + random() % 9'000'000'000'000'000'000;
+        check(std::to_string(digits) + "e" + std::to_string(static_cast<int>(random() % 670) - 360));
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
 }
 
 }  // namespace
