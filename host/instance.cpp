@@ -187,9 +187,12 @@ intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, voi
     const size_t at = trace_.size();
     trace_.push_back({TraceEntry::Kind::DspRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
                       number, 0, {}});
-    if (dspOpen_ && onDspEnter) onDspEnter("dispatch");
+    // Between Open and Close the part may be called from the audio thread;
+    // Close is where it gives its memory back.
+    const bool audioSide = dspOpen_ && request != kDspClose;
+    if (audioSide && onDspEnter) onDspEnter("dispatch");
     const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
-    if (dspOpen_ && onDspLeave) onDspLeave("dispatch");
+    if (audioSide && onDspLeave) onDspLeave("dispatch");
     if (at < trace_.size()) trace_[at].result = result;
     return result;
 }

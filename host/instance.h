@@ -214,8 +214,9 @@ public:
     // Events waiting to be delivered, in the order they were queued.
     std::vector<DspEvent> queuedEvents() const;
 
-    // Called around every call into the DSP part after Open (entry names
-    // such as "event", "process"); tests hook allocation counting here.
+    // Called around every call into the DSP part after Open and before Close
+    // (entry names "dispatch", "event", "process"); tests hook allocation
+    // counting here.
     std::function<void(const char* entry)> onDspEnter;
     std::function<void(const char* entry)> onDspLeave;
     // Called around the host's own work while it answers a request the DSP

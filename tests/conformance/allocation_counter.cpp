@@ -1,8 +1,11 @@
 #include "tests/conformance/allocation_counter.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime's allocator interface.
@@ -68,7 +71,40 @@ namespace conformance {
 
 bool DspAllocationWatch::available() { return countingAvailable(); }
 
-DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_(instance) {
+void failOnDspAllocation(plughost::Instance& instance, const std::string& deliverable) {
+    if (!countingAvailable()) return;
+    auto countingBeforeRequest = std::make_shared<bool>(false);
+    instance.onDspEnter = [](const char*) {
+        counted = 0;
+        released = 0;
+        counting = true;
+    };
+    // The first offence fails the test; later ones would only repeat it.
+    auto reported = std::make_shared<bool>(false);
+    instance.onDspLeave = [deliverable, reported](const char* entry) {
+        counting = false;
+        if ((counted > 0 || released > 0) && !*reported) {
+            *reported = true;
+            ADD_FAILURE() << deliverable << (counted > 0 ? " allocated" : " released") << " heap memory in its DSP part's '"
+                          << entry << "' entry point after Open";
+        }
+        counted = 0;
+        released = 0;
+    };
+    instance.onDspRequestEnter = [countingBeforeRequest] { *countingBeforeRequest = counting.exchange(false); };
+    instance.onDspRequestLeave = [countingBeforeRequest] { counting = *countingBeforeRequest; };
+}
+
+// Every conformance test is a real-time check too.
+[[maybe_unused]] static const bool watchingEveryInstance =
+    (instanceWatches().push_back(&failOnDspAllocation), true);
+
+DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance)
+    : instance_(instance),
+      previousEnter_(std::move(instance.onDspEnter)),
+      previousLeave_(std::move(instance.onDspLeave)),
+      previousRequestEnter_(std::move(instance.onDspRequestEnter)),
+      previousRequestLeave_(std::move(instance.onDspRequestLeave)) {
     counted = 0;
     released = 0;
     instance_.onDspEnter = [](const char*) { counting = true; };
@@ -84,10 +120,10 @@ DspAllocationWatch::DspAllocationWatch(plughost::Instance& instance) : instance_
 
 DspAllocationWatch::~DspAllocationWatch() {
     counting = false;
-    instance_.onDspEnter = nullptr;
-    instance_.onDspLeave = nullptr;
-    instance_.onDspRequestEnter = nullptr;
-    instance_.onDspRequestLeave = nullptr;
+    instance_.onDspEnter = std::move(previousEnter_);
+    instance_.onDspLeave = std::move(previousLeave_);
+    instance_.onDspRequestEnter = std::move(previousRequestEnter_);
+    instance_.onDspRequestLeave = std::move(previousRequestLeave_);
 }
 
 long DspAllocationWatch::allocations() const { return counted; }

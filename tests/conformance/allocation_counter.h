@@ -7,11 +7,19 @@
 // the DSP part's requests is not counted.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/instance.h"
+#include "tests/conformance/module_fixture.h"
 
 namespace conformance {
+
+// Every instance the conformance fixture makes is watched like this: an
+// allocation or a release inside a DSP call after Open fails the running test
+// at once, naming the module and the entry point. A DspAllocationWatch on the
+// same instance takes over while it lives.
+void failOnDspAllocation(plughost::Instance& instance, const std::string& deliverable);
 
 class DspAllocationWatch {
 public:
@@ -30,6 +38,9 @@ public:
 
 private:
     plughost::Instance& instance_;
+    // The hooks in place before, given back when the watch ends.
+    std::function<void(const char*)> previousEnter_, previousLeave_;
+    std::function<void()> previousRequestEnter_, previousRequestLeave_;
     std::string firstEntry_;
     bool countingBeforeRequest_ = false;
 };

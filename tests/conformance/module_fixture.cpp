@@ -20,10 +20,16 @@ const plughost::ModuleLibrary& library(const std::string& deliverable) {
     return *slot;
 }
 
+std::vector<InstanceWatch>& instanceWatches() {
+    static std::vector<InstanceWatch> watches;
+    return watches;
+}
+
 std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable,
                                                  plughost::Instance::Options options) {
     auto instance = std::make_unique<plughost::Instance>(library(deliverable), options);
     EXPECT_TRUE(instance->create()) << deliverable;
+    for (InstanceWatch watch : instanceWatches()) watch(*instance, deliverable);
     return instance;
 }
 

@@ -15,6 +15,12 @@ namespace conformance {
 // The library of a deliverable, loaded once per test program and kept.
 const plughost::ModuleLibrary& library(const std::string& deliverable);
 
+// Called with every instance makeInstance creates, before it is returned: a
+// test program adds a watch here once for all its tests (the allocation
+// counter does, where it is linked in).
+using InstanceWatch = void (*)(plughost::Instance& instance, const std::string& deliverable);
+std::vector<InstanceWatch>& instanceWatches();
+
 // A created instance of a deliverable with the given host options.
 std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable,
                                                  plughost::Instance::Options options = {});
