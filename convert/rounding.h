@@ -7,11 +7,13 @@
 // from one half, so the modes act as round-down, round-half-up and round-up
 // with tiny, exactly known tolerances.
 //
-// roundToInt works on the bits of its operands with integer arithmetic only,
-// so its result is the same on every target and does not depend on the
-// floating-point rounding mode, on x87 extended precision or on how the
-// compiler contracts expressions. Both functions are pure, allocate nothing
-// and are safe on the audio path.
+// roundToInt gives the same result on every target, whatever the
+// floating-point rounding mode, x87 extended precision or the compiler's
+// contraction of expressions: the SSE unit computes it where its state makes
+// its two roundings this rule's (round to nearest, exceptions masked: checked
+// on every call), integer arithmetic on the bits of the operands everywhere
+// else. Both functions are pure, allocate nothing and are safe on the audio
+// path.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp2gui {
 namespace {
 
@@ -431,6 +435,41 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheFloatingPointRoundingMode) {
         EXPECT_EQ(got, expected) << "floating-point rounding mode " << fpMode;
     }
 }
+
+#if defined(__SSE2__)
+// roundToInt leaves the work to the SSE unit in its default state. States
+// audio hosts set must not change a result: denormals flushed (FTZ and DAZ),
+// or exceptions unmasked by a debugging host (an unmasked invalid-operation
+// or inexact exception would stop this program), or another rounding mode.
+TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
+    std::vector<float> xs;
+    for (float c : {0.0f, 1e-40f, -1e-40f, 0x1p-126f, -0x1p-126f, 0.5f, -0.5f, 1.5f, 0x1p30f, 0x1p31f})
+        addNeighbourhood(xs, c, 200);
+    std::mt19937 rng(2468);
+    for (int i = 0; i < 5000; ++i) xs.push_back(floatFromBits(static_cast<std::uint32_t>(rng())));
+    std::vector<double> offsets = {roundingOffset(0), roundingOffset(1), roundingOffset(2),
+                                   0x1p-1074, -0x1p-1060, 0x1p-140, -0.5};
+    std::vector<std::int32_t> expected;
+    for (double offset : offsets)
+        for (float x : xs) expected.push_back(modelRoundToInt(x, offset));
+
+    const unsigned saved = _mm_getcsr();
+    struct State {
+        const char* name;
+        unsigned mxcsr;
+    };
+    for (const State& state : {State{"FTZ and DAZ", saved | 0x8040u}, State{"exceptions unmasked", saved & ~0x1F80u},
+                               State{"round down, FTZ and DAZ", (saved & ~0x6000u) | 0x2000u | 0x8040u}}) {
+        std::vector<std::int32_t> got;
+        got.reserve(expected.size());
+        _mm_setcsr(state.mxcsr);
+        for (double offset : offsets)
+            for (float x : xs) got.push_back(roundToInt(x, offset));
+        _mm_setcsr(saved);
+        EXPECT_EQ(got, expected) << state.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace dsp2gui
