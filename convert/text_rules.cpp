@@ -390,12 +390,12 @@ bool nineteenDigitToDoubleBits(std::uint64_t d, std::int64_t e10, std::uint64_t&
 
 // D * 10^E as double bits (without sign); D is given as decimal digits, the
 // first one non-zero, and D * 10^E lies within the magnitudes let through.
-std::uint64_t decimalToDoubleBits(const char* digits, std::size_t count, std::int64_t e10) noexcept {
+// `leading` is D itself when there are at most 19 digits.
+std::uint64_t decimalToDoubleBits(const char* digits, std::size_t count, std::uint64_t leading,
+                                  std::int64_t e10) noexcept {
     if (count <= 19) {
-        std::uint64_t d = 0;
-        for (std::size_t i = 0; i < count; ++i) d = d * 10 + static_cast<std::uint64_t>(digits[i] - '0');
         std::uint64_t bits;
-        if (smallDecimalToDoubleBits(d, e10, bits) || nineteenDigitToDoubleBits(d, e10, bits)) return bits;
+        if (smallDecimalToDoubleBits(leading, e10, bits) || nineteenDigitToDoubleBits(leading, e10, bits)) return bits;
     }
     BigUint a;
     for (std::size_t i = 0; i < count;) {
@@ -528,6 +528,7 @@ double parsePlainReal(std::string_view text) noexcept {
     // that turns them, read as an integer, into the number.
     char digits[kMaxSignificantDigits + 1];
     std::size_t kept = 0;
+    std::uint64_t leading = 0;  // the first 19 of them as a number
     bool droppedNonZero = false;
     std::int64_t e10 = 0;
     bool anyDigit = false;
@@ -539,6 +540,7 @@ double parsePlainReal(std::string_view text) noexcept {
             if (kept == 0 && c == '0') {
                 if (seenPoint) --e10;
             } else if (kept < kMaxSignificantDigits) {
+                if (kept < 19) leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
                 digits[kept++] = c;
                 if (seenPoint) --e10;
             } else {
@@ -579,7 +581,7 @@ double parsePlainReal(std::string_view text) noexcept {
         if (magnitude > kOverflowMagnitude) {
             bits = kInfinityBits;
         } else if (magnitude >= kUnderflowMagnitude) {
-            bits = decimalToDoubleBits(digits, kept, e10);
+            bits = decimalToDoubleBits(digits, kept, leading, e10);
         }
     }
     if (negative) bits |= kSignBit;
