@@ -2,13 +2,6 @@
 
 namespace dsp2gui {
 
-namespace {
-
-constexpr std::int32_t kRelayOutDspPin = 0;
-constexpr std::int32_t kInputDspPin = 1;
-
-}  // namespace
-
 // ------------------------------------------------------------- DSP half
 
 void ChosenValueDsp::open() {
@@ -22,7 +15,7 @@ void ChosenValueDsp::open() {
 
 // Runs on the audio path: a choice, one copy and one host request.
 void ChosenValueDsp::onPinChange(Pin& pin) {
-    if (pin.number() != kInputDspPin) return;
+    if (pin.number() != kRelayInputDspPin) return;
     const bool input = cells_.pins[ChosenPins::kInput].boolValue != 0;
     const RelayCell& chosen = cells_.pins[input ? ChosenPins::kValueIfTrue : ChosenPins::kValueIfFalse];
     if (type_ == ChosenType::Text) {

@@ -45,7 +45,7 @@ public:
     void onPinChange(Pin& pin) override;
 
 private:
-    RelayCells cells_{};
+    RelayCells cells_;
     ChosenType type_;
 };
 

@@ -1,13 +1,8 @@
 #include "convert/midi_dsp_module.h"
 
+#include "framework/relay.h"
+
 namespace dsp2gui {
-
-namespace {
-
-// DSP pin 0 is the relay output in every MIDI module.
-constexpr std::int32_t kRelayOutDspPin = 0;
-
-}  // namespace
 
 void MidiDspModule::open() {
     setProcessRoutine(&sleepRoutine);

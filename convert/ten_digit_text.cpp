@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "convert/wide_multiply.h"
+
 namespace dsp2gui {
 namespace {
 
@@ -109,29 +111,14 @@ constexpr BuiltTable kBuilt = buildMultipliers();
 static_assert(kBuilt.fits, "a multiplier does not fit in its limbs");
 constexpr const MultiplierTable& kMultipliers = kBuilt.table;
 
-// High 64 bits of a 64 x 64-bit product; 32-bit pieces where the compiler has
-// no 128-bit type (i386, i686).
-inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) noexcept {
-#if defined(__SIZEOF_INT128__)
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
-#else
-    const std::uint64_t a0 = static_cast<std::uint32_t>(a), a1 = a >> 32;
-    const std::uint64_t b0 = static_cast<std::uint32_t>(b), b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const std::uint64_t middle = (p00 >> 32) + static_cast<std::uint32_t>(p01) + static_cast<std::uint32_t>(p10);
-    return p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-#endif
-}
-
 // floor(n / 10) for every 64-bit n.
-inline std::uint64_t divideBy10(std::uint64_t n) noexcept { return multiplyHigh(n, 0xCCCCCCCCCCCCCCCDull) >> 3; }
+inline std::uint64_t divideBy10(std::uint64_t n) noexcept { return multiplyWide(n, 0xCCCCCCCCCCCCCCCDull).high >> 3; }
 
 // floor(n / 10^9) for n < 2^60: the multiplier is ceil(2^90 / 10^9), less
 // than 1 above 2^90 / 10^9, so the quotient comes out at most n / 2^90 < 2^-30
 // too high; n / 10^9 is at least 10^-9 below the next integer, so the floor
 // is unchanged.
-inline std::uint64_t divideBy1e9(std::uint64_t n) noexcept { return multiplyHigh(n, 0x112E0BE826D694B3ull) >> 26; }
+inline std::uint64_t divideBy1e9(std::uint64_t n) noexcept { return multiplyWide(n, 0x112E0BE826D694B3ull).high >> 26; }
 
 constexpr std::uint32_t k1e8 = 100000000u;
 constexpr std::uint32_t k1e9 = 1000000000u;

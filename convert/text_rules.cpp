@@ -1,5 +1,7 @@
 #include "convert/text_rules.h"
 
+#include "convert/wide_multiply.h"
+
 #include <bit>
 #include <cstring>
 
@@ -276,23 +278,6 @@ bool smallDecimalToDoubleBits(std::uint64_t d, std::int64_t e10, std::uint64_t& 
     return true;
 }
 
-// Products of 64-bit numbers, exact in 128 bits, also where the compiler has
-// no 128-bit integer type (the 32-bit targets).
-struct Wide {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-constexpr Wide multiplyWide(std::uint64_t a, std::uint64_t b) noexcept {
-    const std::uint64_t aLow = a & 0xFFFF'FFFF, aHigh = a >> 32;
-    const std::uint64_t bLow = b & 0xFFFF'FFFF, bHigh = b >> 32;
-    const std::uint64_t lowLow = aLow * bLow;
-    const std::uint64_t lowHigh = aLow * bHigh;
-    const std::uint64_t highLow = aHigh * bLow;
-    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFF'FFFF) + (highLow & 0xFFFF'FFFF);
-    return {aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32), middle << 32 | (lowLow & 0xFFFF'FFFF)};
-}
-
 // 5^E to 128 bits for every 27th E: T * 2^t <= 5^E < (T + 1) * 2^t with T in
 // [2^127, 2^128). Made exactly with big integers when this file is compiled.
 struct PowerOfFive {
@@ -468,6 +453,19 @@ void lowerAsciiInPlace(char* bytes, std::size_t size) noexcept {
     for (std::size_t i = 0; i < size; ++i) {
         if (bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<char>(bytes[i] + ('a' - 'A'));
     }
+}
+
+TextBuffer cleanFolded(std::string_view text) noexcept {
+    TextBuffer out = cleanText(text);
+    lowerAsciiInPlace(out.data(), out.size());
+    return out;
+}
+
+std::string_view cleanFoldedInPlace(char* bytes, std::size_t size) noexcept {
+    const std::string_view cleaned = cleanTextInPlace(bytes, size);
+    char* start = bytes + (cleaned.data() - bytes);
+    lowerAsciiInPlace(start, cleaned.size());
+    return {start, cleaned.size()};
 }
 
 bool lowerAscii(std::string_view text, TextBuffer& out) noexcept {

@@ -42,6 +42,11 @@ TextBuffer lowerAscii(std::string_view text) noexcept;
 bool lowerAscii(std::string_view text, TextBuffer& out) noexcept;
 void lowerAsciiInPlace(char* bytes, std::size_t size) noexcept;
 
+// Cleaned, then folded: the form in which typed words are compared.
+TextBuffer cleanFolded(std::string_view text) noexcept;
+// The same on writable bytes, answering the result inside them.
+std::string_view cleanFoldedInPlace(char* bytes, std::size_t size) noexcept;
+
 // ---------------------------------------------------------------------------
 // Plain numbers (read from the text as it arrived, neither cleaned nor folded)
 

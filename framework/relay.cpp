@@ -82,8 +82,6 @@ namespace dsp2gui {
 
 namespace {
 
-constexpr std::int32_t kRelayOutDspPin = 0;
-constexpr std::int32_t kInputDspPin = 1;
 constexpr std::size_t kInputTablePin = 2;
 
 }  // namespace
@@ -96,7 +94,7 @@ void RelayDsp::open() {
 
 // Runs on the audio path: one conversion, one copy and one host request.
 void RelayDsp::onPinChange(Pin& pin) {
-    if (pin.number() != kInputDspPin) return;
+    if (pin.number() != kRelayInputDspPin) return;
     RelayCell& out = cells_.pins[0];
     out = relayValue(cells_.pins[kInputTablePin]);
     if (relayType_ != kPinText) {

@@ -85,10 +85,20 @@ union RelayCell {
 
 // The cells of a relay module's pins, one per table pin. The GUI-side pins
 // report an address here too, though nothing on the DSP side touches theirs.
+// They start as all-zero bytes: the host may report a change of an input
+// before it ever wrote it, and every cell must then read as 0, 0.0 or a null
+// text. Value-initialising the unions would zero only their first member and
+// leave the rest of a text address as the allocator left it.
 struct RelayCells {
     static constexpr std::size_t kMaxPins = 9;
     RelayCell pins[kMaxPins];
+
+    RelayCells() noexcept { std::memset(pins, 0, sizeof pins); }
 };
+
+// DSP pin numbers shared by every module's relay.
+inline constexpr std::int32_t kRelayOutDspPin = 0;
+inline constexpr std::int32_t kRelayInputDspPin = 1;  // the input the relay follows
 
 // Byte offset of a table pin's cell, for the pin tables.
 constexpr std::int32_t relayCellOf(std::int32_t tablePin) noexcept {
@@ -110,11 +120,6 @@ public:
     RelayDsp(HostCallback callback, void* hostData, const PinSpec (&table)[N], RelayCell initialRelay) noexcept
         : DspModule(callback, hostData, table, &cells_), relayType_(table[0].datatype), initialRelay_(initialRelay) {
         static_assert(N <= RelayCells::kMaxPins, "one storage cell per table pin");
-        // The host may report a change of the input before it ever wrote it:
-        // every cell then reads as all-zero bytes (0, 0.0, a null text).
-        // Value-initialising the unions would zero only their first member
-        // and leave the rest of a text address as the allocator left it.
-        std::memset(&cells_, 0, sizeof cells_);
     }
 
     void open() override;

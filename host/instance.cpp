@@ -135,27 +135,7 @@ void Instance::openDsp() {
     // finds it in its storage from the start.
     for (const PinInfo& pin : pins_) {
         if (pin.dspNumber < 0 || !pin.variable || pin.direction == kPinOut) continue;
-        const PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
-        switch (pin.datatype) {
-            case kPinBool:
-                *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
-                break;
-            case kPinEnum:
-                *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
-                break;
-            case kPinInt:
-                *static_cast<int32_t*>(pin.variable) = value.intValue;
-                break;
-            case kPinFloat:
-                std::memcpy(pin.variable, &value.floatValue, 4);
-                break;
-            case kPinText:
-                inputTexts_[pin.tablePin] = value.text;
-                *static_cast<const char**>(pin.variable) = inputTexts_[pin.tablePin].c_str();
-                break;
-            default:
-                break;
-        }
+        writeHeldValue(pin, values_[static_cast<size_t>(pin.tablePin)]);
     }
     dspRequest(kDspOpen);
     dspOpen_ = true;
@@ -421,35 +401,38 @@ void Instance::guiWrote(int32_t tablePin) {
     }
 }
 
+// The host's value of a pin, put where the DSP part reads it.
+void Instance::writeHeldValue(const PinInfo& pin, const PinValue& value) {
+    if (!pin.variable) return;
+    switch (pin.datatype) {
+        case kPinBool:
+            *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
+            break;
+        case kPinEnum:
+            *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
+            break;
+        case kPinInt:
+            *static_cast<int32_t*>(pin.variable) = value.intValue;
+            break;
+        case kPinFloat:
+            std::memcpy(pin.variable, &value.floatValue, 4);
+            break;
+        case kPinText:
+            inputTexts_[pin.tablePin] = value.text;
+            *static_cast<const char**>(pin.variable) = inputTexts_[pin.tablePin].c_str();
+            break;
+        default:
+            break;
+    }
+}
+
 // A GUI-side value the DSP part also reads reaches it as a pin change.
 void Instance::passToDsp(int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
     if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
     const PinValue value = values_[static_cast<size_t>(tablePin)];
-    queueInputChange(tablePin, kPinChanged, [this, tablePin, value] {
-        const PinInfo& target = pins_[static_cast<size_t>(tablePin)];
-        if (!target.variable) return;
-        switch (target.datatype) {
-            case kPinBool:
-                *static_cast<uint8_t*>(target.variable) = value.intValue != 0;
-                break;
-            case kPinEnum:
-                *static_cast<int16_t*>(target.variable) = static_cast<int16_t>(value.intValue);
-                break;
-            case kPinInt:
-                *static_cast<int32_t*>(target.variable) = value.intValue;
-                break;
-            case kPinFloat:
-                std::memcpy(target.variable, &value.floatValue, 4);
-                break;
-            case kPinText:
-                inputTexts_[tablePin] = value.text;
-                *static_cast<const char**>(target.variable) = inputTexts_[tablePin].c_str();
-                break;
-            default:
-                break;
-        }
-    });
+    queueInputChange(tablePin, kPinChanged,
+                     [this, tablePin, value] { writeHeldValue(pins_[static_cast<size_t>(tablePin)], value); });
 }
 
 // --------------------------------------------------------- DSP driving

@@ -249,6 +249,8 @@ private:
     void relayFromDsp(int32_t dspNumber, const char* text);
     void guiWrote(int32_t tablePin);
     void passToDsp(int32_t tablePin);
+    // The host's value of a pin, put where the DSP part reads it.
+    void writeHeldValue(const PinInfo& pin, const PinValue& value);
     void finding(std::string message);
 
     const ModuleLibrary& library_;

@@ -86,7 +86,7 @@ private:
 
     // Only ever makes a text TRUE: any other text keeps what its number says.
     bool isTrueWord(std::string_view text) const {
-        const TextBuffer word = lowerAscii(cleanText(text).view());
+        const TextBuffer word = cleanFolded(text);
         for (std::string_view trueWord : kTrueWords) {
             if (word.view() == trueWord) return true;
         }

@@ -88,12 +88,7 @@ private:
     // been read from it before.
     std::int32_t interpreted(TextBuffer& text, std::int32_t n) const {
         std::string_view word;
-        if (char* bytes = text.data()) {
-            const std::string_view cleaned = cleanTextInPlace(bytes, text.size());
-            char* start = bytes + (cleaned.data() - bytes);
-            lowerAsciiInPlace(start, cleaned.size());
-            word = {start, cleaned.size()};
-        }
+        if (char* bytes = text.data()) word = cleanFoldedInPlace(bytes, text.size());
         if (const std::int32_t k = matchNumberWord(word); k != 0) return k;
         if (const std::optional<std::int32_t> value = conversions_.lookup(word)) return *value;
         return n;

@@ -114,7 +114,7 @@ private:
     // n-th choice, or of the last one in a shorter list) and finally the
     // plain number.
     std::int32_t interpreted(std::string_view text, std::int32_t plainNumber) {
-        const TextBuffer word = lowerAscii(cleanText(text).view());
+        const TextBuffer word = cleanFolded(text);
         if (const std::optional<std::int32_t> value = conversions_.lookup(word.view())) return *value;
         if (const std::int32_t position = choices_.find(word.view()); position != ListChoices::npos) {
             indexResult_ = true;

@@ -79,6 +79,23 @@ TEST(LowerAscii, FoldsOnlyTheTwentySixCapitals) {
     }
 }
 
+// Cleaning comes first, so spaces uncovered by dropped control bytes go too;
+// both forms give the same text.
+TEST(CleanFolded, CleansThenFolds) {
+    const TextCase cases[] = {
+        {" \tHeLLo World\r\n ", "hello world"},
+        {"\x07 TWO ", "two"},
+        {"\xc4 X", "\xc4 x"},
+        {"\n\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleanFolded(c.input).view(), c.expected) << '"' << c.input << '"';
+        std::string bytes(c.input);
+        EXPECT_EQ(cleanFoldedInPlace(bytes.data(), bytes.size()), c.expected) << '"' << c.input << '"';
+    }
+}
+
 // ---------------------------------------------------------------------------
 // parsePlainInteger
 
