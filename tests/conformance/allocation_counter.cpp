@@ -127,6 +127,11 @@ DspAllocationWatch::~DspAllocationWatch() {
 }
 
 long DspAllocationWatch::allocations() const { return counted; }
+
+void expectNoDspHeapUse(const DspAllocationWatch& watch, const std::string& where) {
+    EXPECT_EQ(watch.allocations(), 0) << where << ": allocated in the DSP part, first in " << watch.firstEntry();
+    EXPECT_EQ(watch.releases(), 0) << where << ": released memory in the DSP part, first in " << watch.firstEntry();
+}
 long DspAllocationWatch::releases() const { return released; }
 
 }  // namespace conformance

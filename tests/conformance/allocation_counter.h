@@ -45,4 +45,8 @@ private:
     bool countingBeforeRequest_ = false;
 };
 
+// Neither an allocation nor a release was seen by `watch`; `where` names the
+// case in the failure message.
+void expectNoDspHeapUse(const DspAllocationWatch& watch, const std::string& where);
+
 }  // namespace conformance

@@ -357,7 +357,7 @@ TEST(ChosenValuesRealTime, DspPartsNeverAllocate) {
             instance->setInputBool(kInput, static_cast<uint8_t>(i & 1));
         }
         instance->run(3000);
-        EXPECT_EQ(watch.allocations(), 0) << module->deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, module->deliverable);
     }
 }
 

@@ -328,7 +328,7 @@ TEST(FloatToTextAndIntRealTime, DspPartsNeverAllocate) {
         for (float value : {-0.001f, 3.4e38f, 1.4e-45f, std::numeric_limits<float>::infinity(), 0.1f, 0.0f})
             instance->setInputFloat(kInput, value);
         instance->run(3000);
-        EXPECT_EQ(watch.allocations(), 0) << deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, deliverable);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 #include "tests/conformance/pin_table_checks.h"
+#include "tests/conformance/registration_checks.h"
 
 namespace {
 
@@ -92,21 +93,7 @@ TEST(ListModules, Registration) {
           "appropriate values.",
           kUpdateParagraph, kParameterParagraph}},
     };
-    for (const Case& c : cases) {
-        ModuleProperties properties{};
-        ASSERT_EQ(conformance::library(c.deliverable).getModuleProperties(0, &properties), 1);
-        EXPECT_STREQ(properties.identifier, c.identifier);
-        const std::string about = properties.about;
-        const size_t titleEnd = about.find('\n');
-        ASSERT_NE(titleEnd, std::string::npos);
-        EXPECT_EQ(about.substr(0, titleEnd), c.title);
-        const size_t creditEnd = about.find('\n', titleEnd + 1);
-        ASSERT_NE(creditEnd, std::string::npos);
-        EXPECT_GT(creditEnd, titleEnd + 1) << "a one-line credit";
-        std::string description;
-        for (const std::string& paragraph : c.paragraphs) description += "\n\n" + paragraph;
-        EXPECT_EQ(about.substr(creditEnd), description) << c.deliverable;
-    }
+    for (const Case& c : cases) conformance::expectRegistration(c.deliverable, c.identifier, c.title, c.paragraphs);
 }
 
 using conformance::PinRow;
@@ -223,7 +210,7 @@ TEST(ListRelays, DspPartsNeverAllocate) {
             c.feed(*instance, n);
             instance->run(1500);
         }
-        EXPECT_EQ(watch.allocations(), 0) << c.deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, c.deliverable);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 #include "tests/conformance/pin_table_checks.h"
+#include "tests/conformance/registration_checks.h"
 
 namespace {
 
@@ -164,21 +165,7 @@ class EachMidiModule : public testing::TestWithParam<const MidiModule*> {};
 
 TEST_P(EachMidiModule, Registration) {
     const MidiModule& module = *GetParam();
-    ModuleProperties properties{};
-    ASSERT_EQ(conformance::library(module.deliverable).getModuleProperties(0, &properties), 1);
-    EXPECT_STREQ(properties.identifier, module.identifier);
-    EXPECT_STREQ(properties.name, module.identifier);
-    // Title, one credit line, then the paragraphs, each after an empty line.
-    const std::string about = properties.about;
-    const size_t titleEnd = about.find('\n');
-    ASSERT_NE(titleEnd, std::string::npos);
-    EXPECT_EQ(about.substr(0, titleEnd), module.title);
-    const size_t creditEnd = about.find('\n', titleEnd + 1);
-    ASSERT_NE(creditEnd, std::string::npos);
-    EXPECT_GT(creditEnd, titleEnd + 1) << "a credit line";
-    std::string description;
-    for (const std::string& paragraph : module.paragraphs) description += "\n\n" + paragraph;
-    EXPECT_EQ(about.substr(creditEnd), description);
+    conformance::expectRegistration(module.deliverable, module.identifier, module.title, module.paragraphs);
 }
 
 TEST_P(EachMidiModule, PinTable) {
@@ -680,7 +667,7 @@ TEST(MidiRealTime, DspHalfNeverAllocates) {
         }
         for (int32_t pin : module->watchedParameters) instance->editInt(pin, 1);
         instance->run(5000);
-        EXPECT_EQ(watch.allocations(), 0) << module->deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, module->deliverable);
     }
 }
 

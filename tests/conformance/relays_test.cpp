@@ -8,6 +8,7 @@
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 #include "tests/conformance/pin_table_checks.h"
+#include "tests/conformance/registration_checks.h"
 
 namespace {
 
@@ -120,19 +121,7 @@ class EachRelay : public testing::TestWithParam<RelayModule> {};
 
 TEST_P(EachRelay, Registration) {
     const RelayModule& module = GetParam();
-    ModuleProperties properties{};
-    ASSERT_EQ(conformance::library(module.deliverable).getModuleProperties(0, &properties), 1);
-    EXPECT_STREQ(properties.identifier, module.identifier);
-    // Title, credit line, empty line, description.
-    const std::string about = properties.about;
-    const size_t firstBreak = about.find('\n');
-    ASSERT_NE(firstBreak, std::string::npos);
-    EXPECT_EQ(about.substr(0, firstBreak), module.title);
-    const size_t gap = about.find("\n\n", firstBreak + 1);
-    ASSERT_NE(gap, std::string::npos);
-    EXPECT_GT(gap, firstBreak + 1) << "a credit line";
-    EXPECT_EQ(about.find('\n', firstBreak + 1), gap) << "the credit is one line";
-    EXPECT_EQ(about.substr(gap + 2), module.description);
+    conformance::expectRegistration(module.deliverable, module.identifier, module.title, {module.description});
 }
 
 TEST_P(EachRelay, PinTable) {
@@ -466,7 +455,7 @@ TEST(RelayRealTime, DspPartsNeverAllocate) {
         const std::string longText(20000, '7');
         for (int i = 0; i < 3; ++i) setInput(*instance, module.input, Value{i, 1.5f * i, i ? longText.c_str() : ""});
         instance->run(3000);
-        EXPECT_EQ(watch.allocations(), 0) << module.deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, module.deliverable);
     }
 }
 

@@ -283,12 +283,13 @@ TEST_P(EachTextModule, DspHalfNeverAllocates) {
     instance->editInt(kInterpretPin, 1);
     instance->editText(kWordsPin, "yes=1,two");
     conformance::DspAllocationWatch watch(*instance);
-    // Short texts only: the host's own copy of a long relay text, made inside
-    // the DSP part's SendText call, would be counted too.
-    for (const char* text : {"one", "", "12.5e3", "yes", "two"}) instance->setInputText(kTextPin, text);
+    // A long text too: the host's own copy of it, made while it answers the
+    // DSP part's SendText, is the host's and not counted.
+    const std::string longText(400, 'x');
+    for (const char* text : {"one", "", "12.5e3", "yes", "two", longText.c_str()}) instance->setInputText(kTextPin, text);
     instance->setInputText(kTextPin, nullptr);
     instance->run(3000);
-    EXPECT_EQ(watch.allocations(), 0) << "first in " << watch.firstEntry();
+    conformance::expectNoDspHeapUse(watch, module.deliverable);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextModules, EachTextModule, testing::ValuesIn(kModules),

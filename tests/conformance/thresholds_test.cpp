@@ -332,7 +332,7 @@ TEST(ThresholdsRealTime, DspPartsNeverAllocate) {
             instance->editInt(kInvertPin, i & 1);
         }
         instance->run(3000);
-        EXPECT_EQ(watch.allocations(), 0) << twin->deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, twin->deliverable);
     }
 }
 

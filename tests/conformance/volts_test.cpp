@@ -13,6 +13,7 @@
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 #include "tests/conformance/pin_table_checks.h"
+#include "tests/conformance/registration_checks.h"
 
 namespace {
 
@@ -149,20 +150,10 @@ TEST(VoltsModules, Registration) {
           "Parameter changes reflect in the output immediately."}},
     };
     for (const Case& c : cases) {
+        conformance::expectRegistration(c.deliverable, c.identifier, c.title, c.paragraphs);
         ModuleProperties properties{};
         ASSERT_EQ(conformance::library(c.deliverable).getModuleProperties(0, &properties), 1);
-        EXPECT_STREQ(properties.identifier, c.identifier);
         EXPECT_EQ(properties.flags, 0x40) << c.deliverable;
-        const std::string about = properties.about;
-        const size_t titleEnd = about.find('\n');
-        ASSERT_NE(titleEnd, std::string::npos);
-        EXPECT_EQ(about.substr(0, titleEnd), c.title);
-        const size_t creditEnd = about.find('\n', titleEnd + 1);
-        ASSERT_NE(creditEnd, std::string::npos);
-        EXPECT_GT(creditEnd, titleEnd + 1) << "a one-line credit";
-        std::string description;
-        for (const std::string& paragraph : c.paragraphs) description += "\n\n" + paragraph;
-        EXPECT_EQ(about.substr(creditEnd), description) << c.deliverable;
     }
 }
 
@@ -772,7 +763,7 @@ TEST(VoltsDsp, NoAllocationAfterOpen) {
             instance->setInputFloat(kRate, 500.0f);
         }
         EXPECT_GT(relays(*instance).size(), 20u);
-        EXPECT_EQ(watch.allocations(), 0) << module.deliverable << ", first in " << watch.firstEntry();
+        conformance::expectNoDspHeapUse(watch, module.deliverable);
     }
 }
 

@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "tests/unit/plain_real_reference.h"
+
 namespace dsp2gui {
 namespace {
 
@@ -65,7 +67,7 @@ TEST(PlainRealShortNumbers, KnownValues) {
 // with random digits, against strtod.
 TEST(PlainRealShortNumbers, AgainstStrtodAroundTheBounds) {
     std::mt19937_64 random(0x5eed'5407'0001);
-    long mismatches = 0, checked = 0;
+    Comparer comparer;
     for (int digits = 1; digits <= 21; ++digits) {
         for (int decimals = 0; decimals <= 16 && decimals <= digits; ++decimals) {
             for (int exponent = -4; exponent <= 30; exponent += 2) {
@@ -79,15 +81,12 @@ TEST(PlainRealShortNumbers, AgainstStrtodAroundTheBounds) {
                         text += 'e';
                         text += std::to_string(exponent);
                     }
-                    ++checked;
-                    const double want = std::strtod(text.c_str(), nullptr);
-                    if (bitsOf(parsePlainReal(text)) != bitsOf(want) && ++mismatches <= 10)
-                        ADD_FAILURE() << text << ": got " << std::hexfloat << parsePlainReal(text) << ", strtod " << want;
+                    comparer.check(text);
                 }
             }
         }
     }
-    EXPECT_EQ(mismatches, 0) << "of " << checked;
+    EXPECT_EQ(comparer.mismatches(), 0) << "of " << comparer.checked();
 }
 
 // Halfway points between neighbouring doubles that short texts can write:
@@ -95,7 +94,7 @@ TEST(PlainRealShortNumbers, AgainstStrtodAroundTheBounds) {
 // its exact decimal text has at most 19 digits.
 TEST(PlainRealShortNumbers, HalfwayPointsAgainstStrtod) {
     std::mt19937_64 random(0x5eed'5407'0002);
-    long mismatches = 0;
+    Comparer comparer;
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t m = (std::uint64_t{1} << 53) | (random() & ((std::uint64_t{1} << 53) - 1)) | 1;
         const int j = static_cast<int>(random() % 14) - 4;
@@ -110,18 +109,16 @@ TEST(PlainRealShortNumbers, HalfwayPointsAgainstStrtod) {
             decimals.insert(0, static_cast<std::size_t>(-j) - decimals.size(), '0');
             text = std::to_string(m >> -j) + "." + decimals;
         }
-        const double want = std::strtod(text.c_str(), nullptr);
-        if (bitsOf(parsePlainReal(text)) != bitsOf(want) && ++mismatches <= 10)
-            ADD_FAILURE() << text << ": got " << std::hexfloat << parsePlainReal(text) << ", strtod " << want;
+        comparer.check(text);
     }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(comparer.mismatches(), 0);
 }
 
 // Halfway points c * 5^E * 2^a (c odd, c * 5^E of 54 bits) written as
 // "d" "e" "E" with d = c * 2^a: once D * 5^E no longer fits in 64 bits the
 // 128-bit way finds them exact and must leave the tie to the big integers.
 TEST(PlainRealShortNumbers, HalfwayPointsPastSixtyFourBitsAgainstStrtod) {
-    long mismatches = 0, checked = 0;
+    Comparer comparer;
     for (int e = 1; e <= 23; ++e) {
         std::uint64_t power = 1;
         for (int i = 0; i < e; ++i) power *= 5;
@@ -130,17 +127,13 @@ TEST(PlainRealShortNumbers, HalfwayPointsPastSixtyFourBitsAgainstStrtod) {
             for (std::uint64_t d = c; d <= 9'999'999'999'999'999'999u / 2; d *= 2) {
                 if (d <= UINT64_MAX / power) continue;  // the 64-bit way takes it
                 for (std::uint64_t text : {d - 1, d, d + 1}) {
-                    const std::string s = std::to_string(text) + "e" + std::to_string(e);
-                    ++checked;
-                    const double want = std::strtod(s.c_str(), nullptr);
-                    if (bitsOf(parsePlainReal(s)) != bitsOf(want) && ++mismatches <= 10)
-                        ADD_FAILURE() << s << ": got " << std::hexfloat << parsePlainReal(s) << ", strtod " << want;
+                    comparer.check(std::to_string(text) + "e" + std::to_string(e));
                 }
             }
         }
     }
-    EXPECT_GT(checked, 100);
-    EXPECT_EQ(mismatches, 0) << "of " << checked;
+    EXPECT_GT(comparer.checked(), 100);
+    EXPECT_EQ(comparer.mismatches(), 0) << "of " << comparer.checked();
 }
 
 // Doubles of every binade written with 16 to 19 significant digits, those
@@ -148,13 +141,8 @@ TEST(PlainRealShortNumbers, HalfwayPointsPastSixtyFourBitsAgainstStrtod) {
 // any power of ten that can give a finite non-zero double.
 TEST(PlainRealShortNumbers, UpToNineteenDigitsOverTheWholeRange) {
     std::mt19937_64 random(0x5eed'5407'0003);
-    long mismatches = 0, checked = 0;
-    auto check = [&](const std::string& text) {
-        ++checked;
-        const double want = std::strtod(text.c_str(), nullptr);
-        if (bitsOf(parsePlainReal(text)) != bitsOf(want) && ++mismatches <= 10)
-            ADD_FAILURE() << text << ": got " << std::hexfloat << parsePlainReal(text) << ", strtod " << want;
-    };
+    Comparer comparer;
+    auto check = [&](const std::string& text) { comparer.check(text); };
     char buffer[64];
     for (int i = 0; i < 20000; ++i) {
         const std::uint64_t bits = random() % 0x7FF0'0000'0000'0000;
@@ -169,7 +157,7 @@ TEST(PlainRealShortNumbers, UpToNineteenDigitsOverTheWholeRange) {
         const std::uint64_t digits = 1'000'000'000'000'000'000 + random() % 9'000'000'000'000'000'000;
         check(std::to_string(digits) + "e" + std::to_string(static_cast<int>(random() % 670) - 360));
     }
-    EXPECT_EQ(mismatches, 0) << "of " << checked;
+    EXPECT_EQ(comparer.mismatches(), 0) << "of " << comparer.checked();
 }
 
 }  // namespace
