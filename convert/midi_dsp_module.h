@@ -21,6 +21,7 @@
 #include "convert/midi.h"
 #include "convert/midi_pins.h"
 #include "framework/dsp_module.h"
+#include "framework/relay.h"
 #include "framework/pin_table.h"
 
 namespace dsp2gui {
@@ -47,7 +48,7 @@ public:
         // The GUI-side pins report an address in the DSP object too, though
         // nothing reads or writes it; each gets a cell wide enough for any
         // pin type.
-        const void* guiSideCells[kMaxGuiSidePins];
+        RelayCell guiSideCells[kMaxGuiSidePins];
     };
 
     MidiDspModule(HostCallback callback, void* hostData, PinTable table, Conditions conditions) noexcept
@@ -78,7 +79,7 @@ constexpr std::array<PinSpec, N> MidiDspModule::pinTable(const std::array<MidiPi
         offsetof(Storage, data1Condition),  offsetof(Storage, data2Condition),
     };
     constexpr std::int32_t kCell = offsetof(Storage, guiSideCells);
-    constexpr std::int32_t kCellSize = sizeof(const void*);
+    constexpr std::int32_t kCellSize = sizeof(RelayCell);
     constexpr std::int32_t kGuiSideOffsets[kMaxGuiSidePins] = {
         kCell, kCell + kCellSize, kCell + 2 * kCellSize, kCell + 3 * kCellSize, kCell + 4 * kCellSize,
         kCell + 5 * kCellSize,

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "framework/dsp_module.h"
+#include "framework/relay.h"
 #include "framework/pin_table.h"
 
 namespace dsp2gui {
@@ -81,11 +82,7 @@ public:
 
     // A pin of the GUI part alone, as wide as any value the host might write
     // through the address the pin reports.
-    union GuiSideCell {
-        std::int32_t intValue;
-        float floatValue;
-        const void* pointer;
-    };
+    using GuiSideCell = RelayCell;
     static constexpr std::size_t kMaxGuiSidePins = 5;  // the relay input and Volts2GuiList's four settings
 
     // The variables the host reads and writes through the pins' addresses.

@@ -1,5 +1,7 @@
 #include "host/module_library.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -60,15 +62,19 @@ void* ModuleLibrary::makeModule(int32_t index, int32_t type, HostCallback callba
     return make_(index, type, callback, hostData);
 }
 
-std::string modulePath(const std::string& directory, const std::string& deliverable) {
-    std::string path = directory + "/" + deliverable + ".sem";
+std::string nativePath(const std::string& path) {
 #ifdef _WIN32
-    // Under wine, a Unix path is reached through drive Z:.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    if (!path.empty() && path[0] == '/') {
+        std::string windows = "Z:" + path;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        return windows;
+    }
 #endif
     return path;
+}
+
+std::string modulePath(const std::string& directory, const std::string& deliverable) {
+    return nativePath(directory + "/" + deliverable + ".sem");
 }
 
 }  // namespace plughost

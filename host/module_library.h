@@ -32,8 +32,11 @@ private:
     MakeModuleFunction make_ = nullptr;
 };
 
-// The platform's name for a module file in `directory` (on Windows under
-// wine the path is given as a Windows path).
+// A path as the platform's file functions take it: on Windows a path from
+// the Unix side ("/work/x.sem", as under wine) becomes "Z:\work\x.sem".
+std::string nativePath(const std::string& path);
+
+// The platform's name for a module file in `directory`.
 std::string modulePath(const std::string& directory, const std::string& deliverable);
 
 }  // namespace plughost

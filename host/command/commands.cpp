@@ -554,17 +554,6 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
 
 }  // namespace
 
-std::string nativePath(const std::string& path) {
-#ifdef _WIN32
-    if (!path.empty() && path[0] == '/') {
-        std::string windows = "Z:" + path;
-        std::replace(windows.begin(), windows.end(), '/', '\\');
-        return windows;
-    }
-#endif
-    return path;
-}
-
 int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment) {
     if (arguments.empty()) return err << kUsage, kExitUsage;

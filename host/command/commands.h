@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/module_library.h"
+
 namespace plughost::command {
 
 // Exit codes of every subcommand.
@@ -26,8 +28,7 @@ struct Environment {
 int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment);
 
-// A path as the platform's file functions take it: on Windows a path from
-// the Unix side ("/work/x.sem", as under wine) becomes "Z:\work\x.sem".
-std::string nativePath(const std::string& path);
+// Paths as the platform's file functions take them (module_library.h).
+using plughost::nativePath;
 
 }  // namespace plughost::command
