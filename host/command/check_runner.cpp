@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/command/check.h"
-#include "host/command/text.h"
+#include "host/text.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

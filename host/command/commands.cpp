@@ -10,11 +10,11 @@
 #include <streambuf>
 
 #include "host/command/check.h"
-#include "host/command/pin_text.h"
-#include "host/command/scenario.h"
-#include "host/command/text.h"
+#include "host/command/scenario_runner.h"
 #include "host/instance.h"
 #include "host/module_library.h"
+#include "host/pin_text.h"
+#include "host/text.h"
 
 namespace plughost::command {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "host/command/pin_text.h"
-#include "host/command/text.h"
+#include "host/pin_text.h"
+#include "host/text.h"
 
 namespace plughost::command {
 

@@ -1,5 +1,5 @@
 // Scenarios: what a host does with one module instance, written one action
-// per line, and the runner that plays them through plughost.
+// per line (the runner that plays them is in scenario_runner.h).
 //
 //   # a comment                       blank lines and comments are ignored
 //   host echo during|after|never      when GUI writes are reported back
@@ -30,14 +30,11 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/instance.h"
-#include "host/module_library.h"
 
 namespace plughost::command {
 
@@ -113,65 +110,5 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
 // A command as one scenario line, pins by number (the form the random checks
 // write into their journals, readable back by parseScenario).
 std::string formatCommand(const Command& command);
-
-// Plays commands on one instance of a module and writes the transcript: each
-// command, the GUI writes it caused, printed values, expectations and every
-// finding about the module's use of the interface.
-class ScenarioRunner {
-public:
-    struct Settings {
-        bool trace = false;       // every request both ways
-        bool echoCommands = true;
-    };
-
-    ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings);
-    ~ScenarioRunner();
-
-    // Runs one command; false when the instance could not be created.
-    bool execute(const Command& command);
-
-    Instance* instance() { return instance_.get(); }
-    // Host options the `host` lines set so far.
-    Instance::Options& options() { return options_; }
-
-    int expectFailures() const { return expectFailures_; }
-    // Each expectation that failed, as "line N: message".
-    const std::vector<std::string>& failureMessages() const { return failureMessages_; }
-    // Findings about the module: what the host saw (bad requests, misuse).
-    const std::vector<std::string>& findings() const { return findings_; }
-    const std::string& creationError() const { return creationError_; }
-
-    // Every GUI write so far, one line each ("3 \"Text\" = \"42\""), for
-    // comparing two runs of the same commands.
-    const std::vector<std::string>& writeLog() const { return writeLog_; }
-
-private:
-    bool ensureInstance();
-    void afterCommand(const Command& command);
-    void printValue(const PinInfo& pin);
-    void expect(const Command& command);
-
-    const ModuleLibrary& library_;
-    std::ostream& out_;
-    Settings settings_;
-    Instance::Options options_;
-    std::unique_ptr<Instance> instance_;
-    size_t traceSeen_ = 0;
-    size_t findingsSeen_ = 0;
-    int expectFailures_ = 0;
-    std::vector<std::string> failureMessages_;
-    std::vector<std::string> findings_;
-    std::vector<std::string> writeLog_;
-    std::string creationError_;
-};
-
-// A source of samples for a Volts input; the same values on every platform.
-SampleSource makeSampleSource(const VoltsSource& source, int64_t startClock, float sampleRate);
-
-// Findings about trace entries: requests a module sent that the interface
-// does not allow (writes to pins that are not GUI-side, a value of the wrong
-// kind, a text notice on a pin that carries no text, ...).
-std::vector<std::string> interfaceFindings(const std::vector<TraceEntry>& entries, size_t from,
-                                           const std::vector<PinInfo>& pins, int32_t dspPinCount);
 
 }  // namespace plughost::command

@@ -14,8 +14,8 @@
 
 #include "host/command/commands.h"
 #include "host/command/export_table.h"
-#include "host/command/pin_text.h"
-#include "host/command/text.h"
+#include "host/pin_text.h"
+#include "host/text.h"
 #include "tests/command/json.h"
 
 namespace {
@@ -398,48 +398,48 @@ TEST(TextForms, FloatsPrintShortestAndReadBackExactly) {
                           Case{0x7FC00001u, "nan(0x7fc00001)"}, Case{0x7F7FFFFFu, "3.4028235e+38"}}) {
         float value;
         std::memcpy(&value, &c.bits, 4);
-        EXPECT_EQ(plughost::command::formatFloat(value), c.text);
+        EXPECT_EQ(plughost::formatFloat(value), c.text);
         float back = 0;
-        ASSERT_TRUE(plughost::command::parseFloat(c.text, back)) << c.text;
+        ASSERT_TRUE(plughost::parseFloat(c.text, back)) << c.text;
         uint32_t bits;
         std::memcpy(&bits, &back, 4);
         EXPECT_EQ(bits, c.bits) << c.text;
     }
     float value;
-    EXPECT_TRUE(plughost::command::parseFloat("1e39", value));
+    EXPECT_TRUE(plughost::parseFloat("1e39", value));
     EXPECT_EQ(value, std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(plughost::command::parseFloat("0x1p-3", value));
+    EXPECT_TRUE(plughost::parseFloat("0x1p-3", value));
     EXPECT_EQ(value, 0.125f);
     for (const char* bad : {"", "1.5x", "--1", "+-1", "abc", "1e", "nan(0x3f800000)"})
-        EXPECT_FALSE(plughost::command::parseFloat(bad, value)) << bad;
+        EXPECT_FALSE(plughost::parseFloat(bad, value)) << bad;
 }
 
 TEST(TextForms, IntegersAndQuotedTexts) {
     int32_t value;
-    EXPECT_TRUE(plughost::command::parseInt32("-2147483648", value));
+    EXPECT_TRUE(plughost::parseInt32("-2147483648", value));
     EXPECT_EQ(value, INT32_MIN);
-    EXPECT_TRUE(plughost::command::parseInt32("0x10", value));
+    EXPECT_TRUE(plughost::parseInt32("0x10", value));
     EXPECT_EQ(value, 16);
     for (const char* bad : {"2147483648", "-2147483649", "", "-", "12a", "--1", "0x"})
-        EXPECT_FALSE(plughost::command::parseInt32(bad, value)) << bad;
-    EXPECT_EQ(plughost::command::quoted("Strip Out "), "\"Strip Out \"");
-    EXPECT_EQ(plughost::command::quoted("a\"b\\c\n\x01\xe9"), "\"a\\\"b\\\\c\\n\\x01\\xe9\"");
+        EXPECT_FALSE(plughost::parseInt32(bad, value)) << bad;
+    EXPECT_EQ(plughost::quoted("Strip Out "), "\"Strip Out \"");
+    EXPECT_EQ(plughost::quoted("a\"b\\c\n\x01\xe9"), "\"a\\\"b\\\\c\\n\\x01\\xe9\"");
 }
 
 TEST(TextForms, EnumerationLists) {
-    std::vector<plughost::command::EnumEntry> entries;
+    std::vector<plughost::EnumEntry> entries;
     std::string error;
-    ASSERT_TRUE(plughost::command::parseEnumList("None=0,Timing,System", entries, error));
+    ASSERT_TRUE(plughost::parseEnumList("None=0,Timing,System", entries, error));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].name, "System");
     EXPECT_EQ(entries[2].value, 2);
-    ASSERT_TRUE(plughost::command::parseEnumList("Any=-1,1=1,2,None=0", entries, error));
+    ASSERT_TRUE(plughost::parseEnumList("Any=-1,1=1,2,None=0", entries, error));
     EXPECT_EQ(entries[2].value, 2);
     EXPECT_EQ(entries[3].value, 0);
-    EXPECT_FALSE(plughost::command::parseEnumList("a,,b", entries, error));
+    EXPECT_FALSE(plughost::parseEnumList("a,,b", entries, error));
     EXPECT_EQ(error, "entry 2 \"\" has no name");
-    EXPECT_FALSE(plughost::command::parseEnumList("a=x", entries, error));
-    EXPECT_FALSE(plughost::command::parseEnumList("a=2147483647,b", entries, error));
+    EXPECT_FALSE(plughost::parseEnumList("a=x", entries, error));
+    EXPECT_FALSE(plughost::parseEnumList("a=2147483647,b", entries, error));
 }
 
 TEST(ExportTable, ReadsTheNamesAModuleFileExports) {

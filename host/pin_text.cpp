@@ -1,8 +1,8 @@
-#include "host/command/pin_text.h"
+#include "host/pin_text.h"
 
-#include "host/command/text.h"
+#include "host/text.h"
 
-namespace plughost::command {
+namespace plughost {
 
 namespace {
 
@@ -277,4 +277,4 @@ std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>
     return "?";
 }
 
-}  // namespace plughost::command
+}  // namespace plughost

@@ -8,7 +8,7 @@
 
 #include "host/instance.h"
 
-namespace plughost::command {
+namespace plughost {
 
 // "Enum", "Text", "Midi", "Bool", "Volts", "Float", "Int"; "type N" else.
 std::string datatypeName(int32_t datatype);
@@ -49,4 +49,4 @@ bool parseEnumList(const std::string& list, std::vector<EnumEntry>& entries, std
 // A trace entry as one line, without addresses: the same on every platform.
 std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>& pins);
 
-}  // namespace plughost::command
+}  // namespace plughost

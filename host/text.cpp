@@ -1,10 +1,10 @@
-#include "host/command/text.h"
+#include "host/text.h"
 
 #include <charconv>
 #include <cstring>
 #include <limits>
 
-namespace plughost::command {
+namespace plughost {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::u16string utf8ToUtf16(std::string_view text) {
     return out;
 }
 
-}  // namespace plughost::command
+}  // namespace plughost

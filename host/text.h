@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace plughost::command {
+namespace plughost {
 
 // A narrow text in double quotes; quote, backslash, control bytes and bytes
 // above 0x7E escaped (\" \\ \n \t \r \xNN).
@@ -41,4 +41,4 @@ inline bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-}  // namespace plughost::command
+}  // namespace plughost

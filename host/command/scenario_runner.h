@@ -1,0 +1,66 @@
+// Plays scenario commands on one instance of a module through plughost.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/command/scenario.h"
+#include "host/instance.h"
+#include "host/module_library.h"
+
+namespace plughost::command {
+
+// Plays commands on one instance of a module and writes the transcript: each
+// command, the GUI writes it caused, printed values, expectations and every
+// finding about the module's use of the interface.
+class ScenarioRunner {
+public:
+    struct Settings {
+        bool trace = false;       // every request both ways
+        bool echoCommands = true;
+    };
+
+    ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings);
+    ~ScenarioRunner();
+
+    // Runs one command; false when the instance could not be created.
+    bool execute(const Command& command);
+
+    Instance* instance() { return instance_.get(); }
+    // Host options the `host` lines set so far.
+    Instance::Options& options() { return options_; }
+
+    int expectFailures() const { return expectFailures_; }
+    // Each expectation that failed, as "line N: message".
+    const std::vector<std::string>& failureMessages() const { return failureMessages_; }
+    // Findings about the module: what the host saw (bad requests, misuse).
+    const std::vector<std::string>& findings() const { return findings_; }
+    const std::string& creationError() const { return creationError_; }
+
+    // Every GUI write so far, one line each ("3 \"Text\" = \"42\""), for
+    // comparing two runs of the same commands.
+    const std::vector<std::string>& writeLog() const { return writeLog_; }
+
+private:
+    bool ensureInstance();
+    void afterCommand(const Command& command);
+    void printValue(const PinInfo& pin);
+    void expect(const Command& command);
+
+    const ModuleLibrary& library_;
+    std::ostream& out_;
+    Settings settings_;
+    Instance::Options options_;
+    std::unique_ptr<Instance> instance_;
+    size_t traceSeen_ = 0;
+    size_t findingsSeen_ = 0;
+    int expectFailures_ = 0;
+    std::vector<std::string> failureMessages_;
+    std::vector<std::string> findings_;
+    std::vector<std::string> writeLog_;
+    std::string creationError_;
+};
+
+}  // namespace plughost::command
