@@ -1,7 +1,6 @@
 #include "bench/lean_host.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "framework/abi/requests.h"
@@ -14,6 +13,13 @@
 #endif
 
 namespace bench {
+
+using plughost::samplesAhead;
+
+// samplesAhead for the lean host's unsigned clocks.
+std::int32_t ahead(std::uint32_t clock, std::uint32_t from) {
+    return samplesAhead(static_cast<std::int32_t>(clock), from);
+}
 
 Running gRunning = Running::Host;
 
@@ -68,39 +74,6 @@ private:
     Running saved_;
 };
 
-// A pin's default as the host holds it: a number, or for Enum pins a name
-// of the enumeration list ("name=value,name,...").
-std::int32_t defaultNumber(const char* text, const char* enumList) {
-    if (!text) return 0;
-    if (std::strcmp(text, "true") == 0 || std::strcmp(text, "TRUE") == 0) return 1;
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 0);
-    if (end != text || !enumList) return static_cast<std::int32_t>(number);
-    const std::string_view list(enumList), name(text);
-    std::int32_t next = 0;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos) comma = list.size();
-        std::string_view entry = list.substr(start, comma - start);
-        std::int32_t value = next;
-        const std::size_t equals = entry.find('=');
-        if (equals != std::string_view::npos) {
-            value = static_cast<std::int32_t>(std::strtol(std::string(entry.substr(equals + 1)).c_str(), nullptr, 0));
-            entry = entry.substr(0, equals);
-        }
-        if (entry == name) return value;
-        next = value + 1;
-        start = comma + 1;
-    }
-    return 0;
-}
-
-// Signed distance between two wrapping 32-bit sample clocks.
-std::int32_t clockDistance(std::uint32_t from, std::uint32_t to) {
-    return static_cast<std::int32_t>(to - from);
-}
-
 }  // namespace
 
 void collectModuleShareOnly(bool on) {
@@ -148,7 +121,7 @@ bool LeanHost::create() {
         info.name = properties.name ? properties.name : "";
         info.defaultValue = properties.defaultValue;
         info.enumList = properties.datatypeExtra;
-        if (!info.guiSide() || info.alsoDsp()) {
+        if (plughost::buildsDspPin(info.flags)) {
             tableOfDsp_[static_cast<std::size_t>(dspNumber)] = tablePin;
             info.dspNumber = dspNumber++;
         }
@@ -158,13 +131,11 @@ bool LeanHost::create() {
     values_.assign(pins_.size(), Value{});
     for (const PinInfo& pin : pins_) {
         Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
-        if (pin.datatype == kPinText) {
+        if (pin.datatype == kPinText)
             storeText(value, pin.defaultValue ? pin.defaultValue : "");
-        } else if (pin.datatype == kPinFloat) {
-            value.floatValue = pin.defaultValue ? std::strtof(pin.defaultValue, nullptr) : 0.0f;
-        } else {
-            value.intValue = defaultNumber(pin.defaultValue, pin.enumList);
-        }
+        else
+            static_cast<plughost::HeldNumber&>(value) = plughost::defaultNumber(pin.datatype, pin.defaultValue,
+                                                                                pin.enumList);
         if (pin.enumList) setExtraText(pin.tablePin, pin.enumList);
         if (pin.datatype == kPinVolts) value.samples.assign(static_cast<std::size_t>(std::max(options_.blockSize, 1)), 0.0f);
     }
@@ -195,29 +166,18 @@ void LeanHost::writeHeldValue(const PinInfo& pin) {
     if (!pin.variable) return;
     Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
     switch (pin.datatype) {
-        case kPinBool:
-            *static_cast<std::uint8_t*>(pin.variable) = value.intValue != 0;
-            break;
-        case kPinEnum:
-            *static_cast<std::int16_t*>(pin.variable) = static_cast<std::int16_t>(value.intValue);
-            break;
-        case kPinInt:
-            std::memcpy(pin.variable, &value.intValue, 4);
-            break;
-        case kPinFloat:
-            std::memcpy(pin.variable, &value.floatValue, 4);
-            break;
         case kPinText: {
             const std::size_t length = std::min(value.textLength, kTextCapacity - 1);
             std::memcpy(value.inputText.data(), value.text.data(), length);
             value.inputText[length] = '\0';
-            *static_cast<const char**>(pin.variable) = value.inputText.data();
+            plughost::storeTextPointer(pin.variable, value.inputText.data());
             break;
         }
         case kPinVolts:
-            *static_cast<float**>(pin.variable) = value.samples.data();
+            plughost::storeSamplePointer(pin.variable, value.samples.data());
             break;
         default:
+            plughost::storeNumber(pin.variable, pin.datatype, value);
             break;
     }
 }
@@ -295,34 +255,25 @@ intptr_t LeanHost::answerGui(std::int32_t request, std::int32_t index, std::int3
         case kGuiHostGetPinText:
             return reinterpret_cast<intptr_t>(held.text.data());
         case kGuiHostGetPinValue:
-            if (pointer) std::memcpy(pointer, pin.datatype == kPinFloat ? static_cast<void*>(&held.floatValue)
-                                                                         : static_cast<void*>(&held.intValue), 4);
+            plughost::fillValueCell(pointer, pin.datatype, held);
             return 0;
         case kGuiHostSetPinText:
         case kGuiHostSetPinValue:
             if (request == kGuiHostSetPinText)
                 storeText(held, pointer ? static_cast<const char*>(pointer) : "");
-            else if (pin.datatype == kPinFloat)
-                held.floatValue = number;
             else
-                held.intValue = value;
+                static_cast<plughost::HeldNumber&>(held) = plughost::writtenNumber(pin.datatype, value, number, held);
             ++guiWrites_;
             // A value the DSP part also reads reaches it as a pin change.
-            if (pin.alsoDsp() && pin.dspNumber >= 0 && dspOpen_) {
+            if (plughost::reachesDsp(pin.flags, pin.dspNumber) && dspOpen_) {
                 writeHeldValue(pin);
-                queueEvent({static_cast<std::int32_t>(clock_), kEventPinStatusChange, kPinChanged, 0,
-                            reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr});
+                queueEvent(plughost::pinStatusEvent(clock_, pin.dspNumber, kPinChanged));
             }
             if (options_.echoWrites) queueNotice(index);
             return 0;
-        case kGuiHostGetPinExtraText: {
-            if (!pointer || value <= 0) return 0;
-            const std::size_t units = std::min(held.extraLength, static_cast<std::size_t>(value - 1));
-            auto* out = static_cast<char16_t*>(pointer);
-            std::copy_n(held.extra.data(), units, out);
-            out[units] = 0;
+        case kGuiHostGetPinExtraText:
+            plughost::copyExtraText(held.extra.data(), held.extraLength, pointer, value);
             return 0;
-        }
         case kGuiHostSetPinExtraText: {
             const char* text = pointer ? static_cast<const char*>(pointer) : "";
             setExtraText(index, text);
@@ -340,36 +291,19 @@ void LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
     if (!pin) return;
     ++notices_;
     Value& held = values_[static_cast<std::size_t>(pin->tablePin)];
-    if (text) {
+    if (text)
         storeText(held, text);
-    } else if (pin->variable) {
-        switch (pin->datatype) {
-            case kPinBool:
-                held.intValue = *static_cast<const std::uint8_t*>(pin->variable);
-                break;
-            case kPinEnum:
-                held.intValue = *static_cast<const std::int16_t*>(pin->variable);
-                break;
-            case kPinInt:
-                std::memcpy(&held.intValue, pin->variable, 4);
-                break;
-            case kPinFloat:
-                std::memcpy(&held.floatValue, pin->variable, 4);
-                break;
-            case kPinText:
-                storeText(held, *static_cast<const char* const*>(pin->variable));
-                break;
-            default:
-                break;
-        }
-    }
-    if (pin->tablePin != 0 || values_.size() < 2 || !options_.relayToGui) return;
-    Value& relayIn = values_[1];
+    else if (pin->variable && pin->datatype == kPinText)
+        storeText(held, plughost::loadTextPointer(pin->variable));
+    else if (pin->variable)
+        static_cast<plughost::HeldNumber&>(held) = plughost::loadNumber(pin->variable, pin->datatype);
+    if (!plughost::carriesToGui(pin->tablePin, values_.size()) || !options_.relayToGui) return;
+    Value& relayIn = values_[static_cast<std::size_t>(plughost::kRelayInTablePin)];
     relayIn.intValue = held.intValue;
     relayIn.floatValue = held.floatValue;
     relayIn.textLength = held.textLength;
     std::memcpy(relayIn.text.data(), held.text.data(), held.textLength + 1);
-    queueNotice(1);
+    queueNotice(plughost::kRelayInTablePin);
 }
 
 void LeanHost::storeText(Value& value, const char* text) {
@@ -396,8 +330,7 @@ void LeanHost::queueEvent(const DspEvent& event) {
     copy.next = nullptr;
     // After every event due no later than it: time-stamp order, stable.
     int at = eventCount_;
-    while (at > 0 && clockDistance(static_cast<std::uint32_t>(events_[static_cast<std::size_t>(at - 1)].timeStamp),
-                                   static_cast<std::uint32_t>(copy.timeStamp)) < 0) {
+    while (at > 0 && samplesAhead(copy.timeStamp, events_[static_cast<std::size_t>(at - 1)].timeStamp) < 0) {
         events_[static_cast<std::size_t>(at)] = events_[static_cast<std::size_t>(at - 1)];
         --at;
     }
@@ -414,7 +347,7 @@ void LeanHost::deliver(DspEvent& event) {
 void LeanHost::deliverDue() {
     // Bounded: a part that keeps scheduling at the current clock stops here.
     for (int delivered = 0; delivered < 1000 && eventCount_ > 0 && dspPlug_; ++delivered) {
-        if (clockDistance(clock_, static_cast<std::uint32_t>(events_[0].timeStamp)) > 0) return;
+        if (samplesAhead(events_[0].timeStamp, clock_) > 0) return;
         DspEvent event = events_[0];
         --eventCount_;
         for (int i = 0; i < eventCount_; ++i) events_[static_cast<std::size_t>(i)] = events_[static_cast<std::size_t>(i + 1)];
@@ -424,8 +357,7 @@ void LeanHost::deliverDue() {
 
 void LeanHost::changeInput(std::int32_t tablePin, std::int32_t status) {
     const PinInfo& pin = pins_.at(static_cast<std::size_t>(tablePin));
-    DspEvent event{static_cast<std::int32_t>(clock_), kEventPinStatusChange, status, 0,
-                   reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr};
+    DspEvent event = plughost::pinStatusEvent(clock_, pin.dspNumber, status);
     deliverDue();
     deliver(event);
     deliverDue();
@@ -469,7 +401,7 @@ void LeanHost::setInputText(std::int32_t tablePin, std::string_view text) {
 float* LeanHost::voltsBuffer(std::int32_t tablePin) { return values_.at(static_cast<std::size_t>(tablePin)).samples.data(); }
 
 void LeanHost::sendMidi(std::int32_t packedMessage, std::int32_t value) {
-    DspEvent event{static_cast<std::int32_t>(clock_), kEventMidiData, packedMessage, value, nullptr, nullptr};
+    DspEvent event = plughost::midiEvent(clock_, packedMessage, value);
     deliverDue();
     deliver(event);
     deliverDue();
@@ -480,14 +412,14 @@ void LeanHost::runBlock() {
     if (!dspPlug_) return;
     blockStart_ = clock_;
     const std::uint32_t end = clock_ + static_cast<std::uint32_t>(std::max(options_.blockSize, 1));
-    while (clockDistance(clock_, end) > 0) {
+    while (ahead(end, clock_) > 0) {
         deliverDue();
         std::uint32_t stop = end;
-        if (eventCount_ > 0 && clockDistance(static_cast<std::uint32_t>(events_[0].timeStamp), stop) > 0)
+        if (eventCount_ > 0 && ahead(stop, static_cast<std::uint32_t>(events_[0].timeStamp)) > 0)
             stop = static_cast<std::uint32_t>(events_[0].timeStamp);
         if (!asleep_) {
             IntoModule into(crossings_, Running::DspPart);
-            dspPlug_->process(dspPlug_->object, clockDistance(blockStart_, clock_), clockDistance(clock_, stop));
+            dspPlug_->process(dspPlug_->object, ahead(clock_, blockStart_), ahead(stop, clock_));
         }
         clock_ = stop;
     }
@@ -529,10 +461,9 @@ void LeanHost::editFloat(std::int32_t tablePin, float value) {
 
 void LeanHost::edited(std::int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<std::size_t>(tablePin)];
-    if (pin.alsoDsp() && pin.dspNumber >= 0) {
+    if (plughost::reachesDsp(pin.flags, pin.dspNumber)) {
         writeHeldValue(pin);
-        queueEvent({static_cast<std::int32_t>(clock_), kEventPinStatusChange, kPinChanged, 0,
-                    reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr});
+        queueEvent(plughost::pinStatusEvent(clock_, pin.dspNumber, kPinChanged));
     }
     guiRequest(kGuiPinChanged, tablePin);
     deliverDue();

@@ -1,5 +1,6 @@
 // A lean host for measuring modules: it plays the host's part through the
-// binary interface as plughost does, but with fixed storage, no trace and no
+// binary interface by plughost's own rules (host/host_protocol.h), but with
+// fixed storage, no trace and no
 // allocation once an instance is open, so that what a measurement sees is
 // the module's own cost and the bare cost of the host's answers.
 //
@@ -21,6 +22,7 @@
 #include "framework/abi/events.h"
 #include "framework/abi/pins.h"
 #include "framework/abi/plugs.h"
+#include "host/host_protocol.h"
 #include "host/module_library.h"
 
 namespace bench {
@@ -129,9 +131,7 @@ public:
     std::int64_t guiWrites() const { return guiWrites_; }
 
 private:
-    struct Value {
-        std::int32_t intValue = 0;
-        float floatValue = 0.0f;
+    struct Value : plughost::HeldNumber {
         std::size_t textLength = 0;
         std::array<char, kTextCapacity> text{};
         std::size_t extraLength = 0;

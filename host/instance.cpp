@@ -1,7 +1,6 @@
 #include "host/instance.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace plughost {
@@ -18,33 +17,6 @@ std::u16string widen(const char* text) {
     if (!text) return wide;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) wide.push_back(*c);
     return wide;
-}
-
-int32_t parseInteger(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 0)); }
-
-// An enumeration list reads "name=value,name,..."; a name without a value
-// takes the next value after the previous entry's.
-bool enumValueOf(const std::string& list, const std::string& name, int32_t& value) {
-    int32_t next = 0;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        std::string entry = list.substr(start, comma - start);
-        const size_t equals = entry.find('=');
-        int32_t entryValue = next;
-        if (equals != std::string::npos) {
-            entryValue = parseInteger(entry.substr(equals + 1));
-            entry = entry.substr(0, equals);
-        }
-        if (entry == name) {
-            value = entryValue;
-            return true;
-        }
-        next = entryValue + 1;
-        start = comma + 1;
-    }
-    return false;
 }
 
 }  // namespace
@@ -83,7 +55,7 @@ void Instance::readPinTable() {
         info.defaultValue = properties.defaultValue ? properties.defaultValue : "";
         info.hasEnumList = properties.datatypeExtra != nullptr;
         info.enumList = properties.datatypeExtra ? properties.datatypeExtra : "";
-        if (!info.guiOnly()) info.dspNumber = dspNumber++;
+        if (buildsDspPin(info.flags)) info.dspNumber = dspNumber++;
         pins_.push_back(info);
     }
     dspPinCount_ = options_.pinCount >= 0 ? options_.pinCount : dspNumber;
@@ -95,25 +67,11 @@ void Instance::initialiseValues() {
         PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
         if (pin.hasEnumList) value.extraText = widen(pin.enumList.c_str());
         if (!pin.hasDefault) continue;
-        switch (pin.datatype) {
-            case kPinText:
-                value.text = pin.defaultValue;
-                break;
-            case kPinFloat:
-                value.floatValue = std::strtof(pin.defaultValue.c_str(), nullptr);
-                break;
-            case kPinEnum:
-                if (!enumValueOf(pin.enumList, pin.defaultValue, value.intValue))
-                    value.intValue = parseInteger(pin.defaultValue);
-                break;
-            case kPinBool:
-                value.intValue = (pin.defaultValue == "true" || pin.defaultValue == "TRUE") ? 1
-                                                                                          : parseInteger(pin.defaultValue) != 0;
-                break;
-            default:
-                value.intValue = parseInteger(pin.defaultValue);
-                break;
-        }
+        if (pin.datatype == kPinText)
+            value.text = pin.defaultValue;
+        else
+            static_cast<HeldNumber&>(value) = defaultNumber(pin.datatype, pin.defaultValue.c_str(),
+                                                            pin.hasEnumList ? pin.enumList.c_str() : nullptr);
     }
 }
 
@@ -129,7 +87,7 @@ void Instance::openDsp() {
         if (pin.dspNumber < 0 || pin.datatype != kPinVolts) continue;
         auto& buffer = buffers_[pin.tablePin];
         buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
-        if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+        storeSamplePointer(pin.variable, buffer.data());
     }
     // The host holds a value for every input and parameter; the DSP part
     // finds it in its storage from the start.
@@ -305,30 +263,19 @@ intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void
                 finding("GetPinValue without a cell on pin " + std::to_string(index));
                 return 0;
             }
-            if (info.datatype == kPinFloat)
-                std::memcpy(pointer, &pinValue.floatValue, 4);
-            else
-                std::memcpy(pointer, &pinValue.intValue, 4);
+            fillValueCell(pointer, info.datatype, pinValue);
             return 0;
         case kGuiHostSetPinValue:
-            if (info.datatype == kPinFloat)
-                pinValue.floatValue = number;
-            else
-                pinValue.intValue = value;
+            static_cast<HeldNumber&>(pinValue) = writtenNumber(info.datatype, value, number, pinValue);
             guiWrites_.push_back({index, value, number, {}, false, info.datatype == kPinFloat});
             guiWrote(index);
             return 0;
         case kGuiHostSetPinExtraText:
             pinValue.extraText = widen(static_cast<const char*>(pointer));
             return 0;
-        case kGuiHostGetPinExtraText: {
-            if (!pointer || value <= 0) return 0;
-            auto* out = static_cast<char16_t*>(pointer);
-            const size_t units = std::min(pinValue.extraText.size(), static_cast<size_t>(value - 1));
-            std::copy_n(pinValue.extraText.data(), units, out);
-            out[units] = 0;
+        case kGuiHostGetPinExtraText:
+            copyExtraText(pinValue.extraText.data(), pinValue.extraText.size(), pointer, value);
             return 0;
-        }
         default:
             finding("unknown GUI host request " + std::to_string(request));
             return 0;
@@ -346,28 +293,11 @@ void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
     PinValue value;
     if (text) {
         value.text = text;
-    } else if (pin->variable) {
-        switch (pin->datatype) {
-            case kPinBool:
-                value.intValue = *static_cast<uint8_t*>(pin->variable);
-                break;
-            case kPinEnum:
-                value.intValue = *static_cast<int16_t*>(pin->variable);
-                break;
-            case kPinInt:
-                value.intValue = *static_cast<int32_t*>(pin->variable);
-                break;
-            case kPinFloat:
-                std::memcpy(&value.floatValue, pin->variable, 4);
-                break;
-            case kPinText: {
-                const char* stored = *static_cast<const char**>(pin->variable);
-                value.text = stored ? stored : "";
-                break;
-            }
-            default:
-                break;
-        }
+    } else if (pin->datatype == kPinText) {
+        const char* stored = loadTextPointer(pin->variable);
+        value.text = stored ? stored : "";
+    } else {
+        static_cast<HeldNumber&>(value) = loadNumber(pin->variable, pin->datatype);
     }
     dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](int32_t tablePin) {
@@ -377,9 +307,9 @@ void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
         target.text = value.text;
     };
     store(pin->tablePin);
-    if (pin->tablePin == 0 && values_.size() > 1) {
-        store(1);
-        guiNotices_.push_back(1);
+    if (carriesToGui(pin->tablePin, values_.size())) {
+        store(kRelayInTablePin);
+        guiNotices_.push_back(kRelayInTablePin);
     }
 }
 
@@ -404,32 +334,15 @@ void Instance::guiWrote(int32_t tablePin) {
 // The host's value of a pin, put where the DSP part reads it.
 void Instance::writeHeldValue(const PinInfo& pin, const PinValue& value) {
     if (!pin.variable) return;
-    switch (pin.datatype) {
-        case kPinBool:
-            *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
-            break;
-        case kPinEnum:
-            *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
-            break;
-        case kPinInt:
-            *static_cast<int32_t*>(pin.variable) = value.intValue;
-            break;
-        case kPinFloat:
-            std::memcpy(pin.variable, &value.floatValue, 4);
-            break;
-        case kPinText:
-            inputTexts_[pin.tablePin] = value.text;
-            *static_cast<const char**>(pin.variable) = inputTexts_[pin.tablePin].c_str();
-            break;
-        default:
-            break;
-    }
+    if (pin.datatype != kPinText) return storeNumber(pin.variable, pin.datatype, value);
+    inputTexts_[pin.tablePin] = value.text;
+    storeTextPointer(pin.variable, inputTexts_[pin.tablePin].c_str());
 }
 
 // A GUI-side value the DSP part also reads reaches it as a pin change.
 void Instance::passToDsp(int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-    if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
+    if (!reachesDsp(pin.flags, pin.dspNumber)) return;
     const PinValue value = values_[static_cast<size_t>(tablePin)];
     queueInputChange(tablePin, kPinChanged,
                      [this, tablePin, value] { writeHeldValue(pins_[static_cast<size_t>(tablePin)], value); });
@@ -443,9 +356,7 @@ void Instance::queueInputChange(int32_t tablePin, int32_t status, std::function<
         finding("pin " + std::to_string(tablePin) + " has no DSP number");
         return;
     }
-    DspEvent event{static_cast<int32_t>(clock_), kEventPinStatusChange, status, 0,
-                   reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr};
-    events_.push_back({event, nextSequence_++, std::move(write)});
+    events_.push_back({pinStatusEvent(clock_, pin.dspNumber, status), nextSequence_++, std::move(write)});
 }
 
 template <typename T>
@@ -498,14 +409,13 @@ void Instance::setInputVolts(int32_t tablePin, SampleSource source, int32_t stat
         if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
         for (int64_t i = blockStarted_ ? clock_ - blockStart_ : 0; i < static_cast<int64_t>(buffer.size()); ++i)
             buffer[static_cast<size_t>(i)] = source(blockStart_ + i);
-        if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+        storeSamplePointer(pin.variable, buffer.data());
     });
     settle();
 }
 
 void Instance::sendMidi(int32_t packedMessage, int32_t value) {
-    DspEvent event{static_cast<int32_t>(clock_), kEventMidiData, packedMessage, value, nullptr, nullptr};
-    events_.push_back({event, nextSequence_++, nullptr});
+    events_.push_back({midiEvent(clock_, packedMessage, value), nextSequence_++, nullptr});
     settle();
 }
 
@@ -517,12 +427,6 @@ std::vector<DspEvent> Instance::queuedEvents() const {
     return queued;
 }
 
-// The sample clock the module sees is 32-bit and wraps; a time stamp is
-// compared with it the same way, so a time beyond the wrap lies ahead.
-int32_t Instance::samplesAhead(int32_t timeStamp) const {
-    return static_cast<int32_t>(static_cast<uint32_t>(timeStamp) - static_cast<uint32_t>(clock_));
-}
-
 void Instance::settle() {
     deliverDue();
     if (options_.autoPumpGui) pumpGui();
@@ -532,9 +436,9 @@ void Instance::deliverDue() {
     for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
         auto due = events_.end();
         for (auto it = events_.begin(); it != events_.end(); ++it) {
-            const int32_t ahead = samplesAhead(it->event.timeStamp);
+            const int32_t ahead = samplesAhead(it->event.timeStamp, clock_);
             if (ahead > 0) continue;
-            const int32_t dueAhead = due == events_.end() ? 0 : samplesAhead(due->event.timeStamp);
+            const int32_t dueAhead = due == events_.end() ? 0 : samplesAhead(due->event.timeStamp, clock_);
             if (due == events_.end() || ahead < dueAhead || (ahead == dueAhead && it->sequence < due->sequence))
                 due = it;
         }
@@ -585,7 +489,7 @@ void Instance::run(int64_t samples) {
         deliverDue();
         int64_t stop = std::min(end, blockStart_ + blockSize);
         for (const QueuedEvent& queued : events_)
-            if (const int32_t ahead = samplesAhead(queued.event.timeStamp); ahead > 0 && clock_ + ahead < stop)
+            if (const int32_t ahead = samplesAhead(queued.event.timeStamp, clock_); ahead > 0 && clock_ + ahead < stop)
                 stop = clock_ + ahead;
         if (!asleep_) callProcess(static_cast<int32_t>(clock_ - blockStart_), static_cast<int32_t>(stop - clock_));
         clock_ = stop;

@@ -22,6 +22,7 @@
 #include "framework/abi/pins.h"
 #include "framework/abi/plugs.h"
 #include "framework/abi/requests.h"
+#include "host/host_protocol.h"
 #include "host/module_library.h"
 
 namespace plughost {
@@ -63,14 +64,12 @@ struct PinInfo {
     bool hasEnumList = false;
     std::string enumList;
 
-    bool guiOnly() const { return (flags & kPinFlagGuiSide) && !(flags & kPinFlagAlsoDsp); }
+    bool guiOnly() const { return !buildsDspPin(flags); }
 };
 
 // The host's value of a table pin, kept in the forms the requests use.
-struct PinValue {
-    int32_t intValue = 0;   // Int, Bool, Enum
-    float floatValue = 0;   // Float
-    std::string text;       // Text
+struct PinValue : HeldNumber {  // intValue: Int, Bool, Enum; floatValue: Float
+    std::string text;              // Text
     std::u16string extraText;
 };
 
@@ -241,7 +240,6 @@ private:
     void initialiseValues();
     PinInfo* dspPin(int32_t dspNumber);
     void queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write);
-    int32_t samplesAhead(int32_t timeStamp) const;
     void deliverDue();
     void deliver(QueuedEvent& queued);
     void callProcess(int32_t offset, int32_t count);

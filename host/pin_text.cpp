@@ -169,6 +169,18 @@ bool parseEnumList(const std::string& list, std::vector<EnumEntry>& entries, std
     return true;
 }
 
+bool findEnumValue(const std::string& list, const std::string& name, int32_t& value) {
+    std::vector<EnumEntry> entries;
+    std::string error;
+    if (!parseEnumList(list, entries, error)) return false;
+    for (const EnumEntry& entry : entries)
+        if (entry.name == name) {
+            value = entry.value;
+            return true;
+        }
+    return false;
+}
+
 std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>& pins) {
     using Kind = TraceEntry::Kind;
     const int32_t code = entry.request;

@@ -14,6 +14,7 @@
 
 #include "host/command/commands.h"
 #include "host/command/export_table.h"
+#include "host/host_protocol.h"
 #include "host/pin_text.h"
 #include "host/text.h"
 #include "tests/command/json.h"
@@ -440,6 +441,65 @@ TEST(TextForms, EnumerationLists) {
     EXPECT_EQ(error, "entry 2 \"\" has no name");
     EXPECT_FALSE(plughost::parseEnumList("a=x", entries, error));
     EXPECT_FALSE(plughost::parseEnumList("a=2147483647,b", entries, error));
+}
+
+// The value a pin holds before anybody sets it, as both plughost and the
+// bench's lean host take it from the default text.
+TEST(HostProtocol, DefaultValuesFromTheTable) {
+    struct Case {
+        int32_t datatype;
+        const char* text;
+        const char* list;
+        int32_t intValue;
+        float floatValue;
+    };
+    const Case cases[] = {
+        {kPinInt, "42", nullptr, 42, 0.0f},
+        {kPinInt, "0x10", nullptr, 16, 0.0f},
+        {kPinInt, nullptr, nullptr, 0, 0.0f},
+        {kPinFloat, "2.5", nullptr, 0, 2.5f},
+        {kPinBool, "true", nullptr, 1, 0.0f},
+        {kPinBool, "TRUE", nullptr, 1, 0.0f},
+        {kPinBool, "2", nullptr, 1, 0.0f},
+        {kPinBool, "false", nullptr, 0, 0.0f},
+        {kPinEnum, "Timing", "None=0,Timing,System", 1, 0.0f},
+        {kPinEnum, "2", "None=0,Timing,System", 2, 0.0f},
+        {kPinEnum, "Off", "On=5,Off", 6, 0.0f},
+        {kPinEnum, "3", nullptr, 3, 0.0f},
+        // A list that does not read names nothing: the default is a number.
+        {kPinEnum, "b", "a=x,b", 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const plughost::HeldNumber held = plughost::defaultNumber(c.datatype, c.text, c.list);
+        EXPECT_EQ(held.intValue, c.intValue) << (c.text ? c.text : "null");
+        EXPECT_EQ(held.floatValue, c.floatValue) << (c.text ? c.text : "null");
+    }
+}
+
+TEST(HostProtocol, StorageCellsAndListTexts) {
+    struct {
+        uint8_t flag = 0x5A;
+        int16_t choice = 0;
+        int32_t number = 0;
+    } storage;
+    plughost::storeNumber(&storage.flag, kPinBool, {7, 0.0f});
+    plughost::storeNumber(&storage.choice, kPinEnum, {-3, 0.0f});
+    EXPECT_EQ(storage.flag, 1);
+    EXPECT_EQ(plughost::loadNumber(&storage.choice, kPinEnum).intValue, -3);
+    plughost::storeNumber(&storage.number, kPinFloat, {0, 1.5f});
+    EXPECT_EQ(plughost::loadNumber(&storage.number, kPinFloat).floatValue, 1.5f);
+
+    // GetPinExtraText cuts the list to the capacity, terminator included.
+    const std::u16string list = u"A,B,C";
+    char16_t buffer[4] = {u'#', u'#', u'#', u'#'};
+    plughost::copyExtraText(list.data(), list.size(), buffer, 4);
+    EXPECT_EQ(std::u16string(buffer), u"A,B");
+    plughost::copyExtraText(list.data(), list.size(), buffer, 0);
+    EXPECT_EQ(buffer[0], u'A');
+
+    // The 32-bit sample clock wraps; a time stamp past the wrap lies ahead.
+    EXPECT_EQ(plughost::samplesAhead(5, 0xFFFFFFFEll), 7);
+    EXPECT_EQ(plughost::samplesAhead(-2, 3), -5);
 }
 
 TEST(ExportTable, ReadsTheNamesAModuleFileExports) {
