@@ -271,8 +271,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
     if (!missing.empty()) {
         std::string list;
         for (size_t i = 0; i < missing.size(); ++i) list += (i ? ", " : "") + missing[i];
-        error = refused + "it imports " + list + ", which plughost does not provide (only the " +
-                standInSummary() + ")";
+        error = refused + "it imports " + list + ", which plughost does not provide (" + standInSummary() + ")";
         return nullptr;
     }
 

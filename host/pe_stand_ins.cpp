@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/pe_image.h"
 #include "host/pe_thread.h"
@@ -354,13 +355,8 @@ const void* findStandIn(const std::string& dll, const std::string& function) {
 }
 
 std::string standInSummary() {
-    std::string kernel32, msvcrt;
-    for (const StandIn& standIn : kStandIns) {
-        std::string& list = std::strcmp(standIn.dll, "kernel32.dll") == 0 ? kernel32 : msvcrt;
-        if (!list.empty()) list += ' ';
-        list += standIn.function;
-    }
-    return "KERNEL32.dll functions " + kernel32 + " and the msvcrt.dll functions " + msvcrt;
+    return "it provides only the " + std::to_string(std::size(kStandIns)) +
+           " KERNEL32.dll and msvcrt.dll functions the shipped modules import";
 }
 
 }  // namespace plughost::pe
