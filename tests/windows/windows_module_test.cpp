@@ -10,6 +10,7 @@
 #include "host/command/commands.h"
 #include "host/instance.h"
 #include "host/module_library.h"
+#include "host/pe_stand_ins.h"
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 
@@ -147,6 +148,89 @@ TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
                 << c.module << " " << command[0] << ":\n" << out.str() << err.str();
         }
     }
+}
+
+// ---- the stand-ins, called as Windows code calls them
+
+#define STDCALL __attribute__((stdcall))
+using VirtualQueryFunction = uint32_t(STDCALL*)(const void*, uint32_t*, uint32_t);
+using VirtualProtectFunction = int32_t(STDCALL*)(void*, uint32_t, uint32_t, uint32_t*);
+using WideCharToMultiByteFunction = int32_t(STDCALL*)(uint32_t, uint32_t, const char16_t*, int32_t, char*, int32_t,
+                                                      const char*, int32_t*);
+using GetLastErrorFunction = uint32_t(STDCALL*)();
+
+template <class Function>
+Function kernel32(const char* name) {
+    const void* found = plughost::pe::findStandIn("KERNEL32.dll", name);
+    EXPECT_TRUE(found) << name;
+    return reinterpret_cast<Function>(const_cast<void*>(found));
+}
+
+// What the runtime's start-up does before it patches its own code: asks
+// for a page's protection and changes it for a while.
+TEST(WindowsStandIns, MemoryQueryAndProtectionOfAnImage) {
+    auto library = load(plughost::modulePath(DSP2GUI_MODULE_DIR, "int2guitext"));
+    ASSERT_TRUE(library);
+    const uint32_t base = library->windowsImage()->base();
+    const auto query = kernel32<VirtualQueryFunction>("VirtualQuery");
+    const auto protect = kernel32<VirtualProtectFunction>("VirtualProtect");
+    auto* code = reinterpret_cast<uint8_t*>(uintptr_t{base} + 0x1000);  // .text
+    uint32_t info[7];  // base, allocation base, allocation protection, size, state, protection, type
+    ASSERT_EQ(query(code + 5, info, sizeof info), 28u);
+    EXPECT_EQ(info[0], base + 0x1000);
+    EXPECT_EQ(info[1], base);
+    EXPECT_GE(info[3], 0x1000u);
+    EXPECT_EQ(info[5], 0x20u) << "code is execute-read";
+    ASSERT_EQ(query(reinterpret_cast<void*>(uintptr_t{base}), info, sizeof info), 28u);
+    EXPECT_EQ(info[5], 0x02u) << "headers are read-only";
+
+    uint32_t previous = 0;
+    ASSERT_EQ(protect(code, 16, 0x40, &previous), 1);
+    EXPECT_EQ(previous, 0x20u);
+    query(code, info, sizeof info);
+    EXPECT_EQ(info[5], 0x40u);
+    code[0] = code[0];  // writable now
+    ASSERT_EQ(protect(code, 16, 0x20, &previous), 1);
+    EXPECT_EQ(previous, 0x40u);
+
+    int outside = 0;
+    EXPECT_EQ(query(&outside, info, sizeof info), 0u);
+    EXPECT_EQ(protect(&outside, 4, 0x04, &previous), 0);
+}
+
+TEST(WindowsStandIns, WideCharToMultiByteConvertsForCodePage1252) {
+    const auto convert = kernel32<WideCharToMultiByteFunction>("WideCharToMultiByte");
+    const auto lastError = kernel32<GetLastErrorFunction>("GetLastError");
+    struct Case {
+        std::u16string wide;
+        int32_t count;  // -1: up to and with the terminating NUL
+        std::string narrow;
+        bool usedDefault;
+    };
+    const Case cases[] = {
+        {u"A\u20AC\u00E4\u00FF", 4, "A\x80\xE4\xFF", false},  // Euro sign and Latin-1 letters
+        {u"x\u4E2Dy", 3, "x?y", true},                        // no equivalent: the default character
+        {u"a\U0001F600b", 4, "a?b", true},                     // a surrogate pair is one character
+        {{u'a', char16_t{0xD800}, u'b'}, 3, "a?b", true},      // so is a lone surrogate
+        {u"ab", -1, std::string("ab\0", 3), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert(0, 0, c.wide.c_str(), c.count, nullptr, 0, nullptr, nullptr),
+                  static_cast<int32_t>(c.narrow.size()));
+        char buffer[16] = {};
+        int32_t used = -1;
+        ASSERT_EQ(convert(0, 0, c.wide.c_str(), c.count, buffer, sizeof buffer, nullptr, &used),
+                  static_cast<int32_t>(c.narrow.size()));
+        EXPECT_EQ(std::string(buffer, c.narrow.size()), c.narrow);
+        EXPECT_EQ(used != 0, c.usedDefault);
+    }
+    char buffer[4] = {};
+    EXPECT_EQ(convert(1252, 0, u"\u4E2D", 1, buffer, sizeof buffer, "#", nullptr), 1);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_EQ(convert(0, 0, u"abc", 3, buffer, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(), 122u) << "ERROR_INSUFFICIENT_BUFFER";
+    EXPECT_EQ(convert(65001, 0, u"abc", 3, buffer, sizeof buffer, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(), 87u) << "ERROR_INVALID_PARAMETER: only the ANSI code page 1252";
 }
 
 }  // namespace
