@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -126,15 +127,12 @@ std::string lower(std::string text) {
 }
 
 std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return "0x" + std::string(8 - static_cast<size_t>(end - digits), '0') + std::string(digits, end);
 }
 
 }  // namespace
-
-// Within the image, the bytes [rva, rva + length).
-#define IN_IMAGE(rva, length) ((rva) <= size && size - (rva) >= (length))
 
 std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) {
     const std::string refused = path + ": does not load: ";
@@ -163,6 +161,8 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
     const uint32_t headersSize = file.u32(optional + 60);
     const uint32_t dllCharacteristics = file.u16(optional + 70);
     const uint32_t directoryCount = file.u32(optional + 92);
+    // Within the image: the bytes [rva, rva + length).
+    const auto inImage = [size](uint32_t rva, uint32_t length) { return rva <= size && size - rva >= length; };
     auto directory = [&](int index, uint32_t& rva, uint32_t& length) {
         rva = length = 0;
         if (static_cast<uint32_t>(index) < directoryCount && 96 + 8u * static_cast<uint32_t>(index) + 8 <= optionalSize) {
@@ -197,7 +197,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
         if (section.virtualSize == 0) section.virtualSize = section.rawSize;
         const uint32_t copied = std::min(section.rawSize, section.virtualSize);
         if (file.damaged() || section.virtualAddress % kPage || section.virtualAddress < headersSize ||
-            !IN_IMAGE(section.virtualAddress, section.virtualSize) || !file.at(section.rawOffset, copied)) {
+            !inImage(section.virtualAddress, section.virtualSize) || !file.at(section.rawOffset, copied)) {
             error = refused + "section " + std::to_string(i) + " \"" + section.name + "\" lies outside the image or the file";
             return nullptr;
         }
@@ -250,7 +250,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
         for (uint32_t k = 0;; ++k) {
             const uint32_t table = lookup ? lookup : slots;
             const int64_t entryAt = fileOffset(table + 4 * k, 4);
-            if (entryAt < 0 || !IN_IMAGE(slots + 4 * k, 4)) {
+            if (entryAt < 0 || !inImage(slots + 4 * k, 4)) {
                 error = refused + "the imports from " + dll + " run outside the image";
                 return nullptr;
             }
@@ -305,7 +305,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
     uint32_t relocationRva, relocationSize;
     directory(kRelocationDirectory, relocationRva, relocationSize);
     if (delta != 0 && relocationRva) {
-        if (!IN_IMAGE(relocationRva, relocationSize)) {
+        if (!inImage(relocationRva, relocationSize)) {
             error = refused + "its relocations lie outside the image";
             return nullptr;
         }
@@ -327,7 +327,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
                             ", which a 32-bit image does not use";
                     return nullptr;
                 }
-                if (!IN_IMAGE(target, 4)) {
+                if (!inImage(target, 4)) {
                     error = refused + "a relocation at " + hex(target) + " lies outside the image";
                     return nullptr;
                 }
@@ -349,12 +349,12 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
 
     // ---- exports, entry point, TLS
     directory(kExportDirectory, image->exportDirectory_, image->exportDirectorySize_);
-    if (image->exportDirectory_ && !IN_IMAGE(image->exportDirectory_, 40)) {
+    if (image->exportDirectory_ && !inImage(image->exportDirectory_, 40)) {
         error = refused + "its export directory lies outside the image";
         return nullptr;
     }
     if (entryRva) {
-        if (!IN_IMAGE(entryRva, 1)) {
+        if (!inImage(entryRva, 1)) {
             error = refused + "its entry point lies outside the image";
             return nullptr;
         }
@@ -363,13 +363,13 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
     uint32_t tlsRva, tlsSize;
     directory(kTlsDirectory, tlsRva, tlsSize);
     if (tlsRva) {
-        if (!IN_IMAGE(tlsRva, 24)) {
+        if (!inImage(tlsRva, 24)) {
             error = refused + "its TLS directory lies outside the image";
             return nullptr;
         }
         uint32_t tls[6];  // start, end, index address, callbacks address, zero fill, characteristics
         std::memcpy(tls, bytes + tlsRva, sizeof tls);
-        auto inside = [&](uint32_t address, uint32_t length) { return address >= base && IN_IMAGE(address - base, length); };
+        auto inside = [&](uint32_t address, uint32_t length) { return address >= base && inImage(address - base, length); };
         if (tls[1] < tls[0] || (tls[0] && !inside(tls[0], tls[1] - tls[0])) || !inside(tls[2], 4) ||
             tls[1] - tls[0] > 0x100000 || tls[4] > 0x100000) {
             error = refused + "its TLS directory points outside the image";
@@ -422,8 +422,6 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
     }
     return image;
 }
-
-#undef IN_IMAGE
 
 bool Image::notifyAttach(uint32_t reason) {
     const uint32_t arguments[3] = {base_, reason, 0};
