@@ -82,6 +82,10 @@ uint32_t sectionProtection(uint32_t characteristics) {
     return read ? kPageReadOnly : kPageNoAccess;
 }
 
+}  // namespace
+
+// The loader's own records, named in pe_image.h.
+
 // Little-endian fields of the file; a read past the end marks it damaged.
 class FileBytes {
 public:
@@ -112,7 +116,34 @@ private:
 struct Section {
     std::string name;
     uint32_t virtualAddress, virtualSize, rawSize, rawOffset, characteristics;
+    // Bytes the file holds for it; the rest of the section starts zeroed.
+    uint32_t copied() const { return std::min(rawSize, virtualSize); }
 };
+
+// What the headers say, checked against the file.
+struct Layout {
+    uint32_t entryRva = 0;
+    uint32_t preferredBase = 0;
+    uint32_t size = 0;  // of the image in memory
+    uint32_t headersSize = 0;
+    uint32_t fileCharacteristics = 0;
+    uint32_t dllCharacteristics = 0;
+    uint32_t directories[16][2] = {};  // RVA and size of each data directory
+    std::vector<Section> sections;
+
+    // Within the image: the bytes [rva, rva + length).
+    bool inImage(uint32_t rva, uint32_t length) const { return rva <= size && size - rva >= length; }
+    uint32_t directoryRva(int index) const { return directories[index][0]; }
+    uint32_t directorySize(int index) const { return directories[index][1]; }
+};
+
+// An import slot and the stand-in it gets.
+struct Binding {
+    uint32_t slotRva;
+    const void* address;
+};
+
+namespace {
 
 std::mutex registryMutex;
 std::vector<Image*>& registry() {
@@ -132,127 +163,108 @@ std::string hex(uint32_t value) {
     return "0x" + std::string(8 - static_cast<size_t>(end - digits), '0') + std::string(digits, end);
 }
 
-}  // namespace
-
-std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) {
-    const std::string refused = path + ": does not load: ";
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = path + ": cannot be read";
-        return nullptr;
-    }
-    FileBytes file(std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), {}));
-
-    // ---- headers
+// False with `why` when the file is not a PE32 DLL whose sections can be
+// placed page by page.
+bool readLayout(FileBytes& file, Layout& layout, std::string& why) {
     const uint32_t pe = file.u32(0x3C);
     if (file.u16(0) != 0x5A4D || file.u32(pe) != 0x00004550 || file.u16(pe + 4) != 0x14C ||
         file.u16(pe + 24) != 0x10B) {
-        error = refused + "not a PE32 image for i386";
-        return nullptr;
+        why = "not a PE32 image for i386";
+        return false;
     }
     const uint32_t sectionCount = file.u16(pe + 6);
     const uint32_t optionalSize = file.u16(pe + 20);
-    const uint32_t fileCharacteristics = file.u16(pe + 22);
     const uint32_t optional = pe + 24;
-    const uint32_t entryRva = file.u32(optional + 16);
-    const uint32_t preferredBase = file.u32(optional + 28);
+    layout.fileCharacteristics = file.u16(pe + 22);
+    layout.entryRva = file.u32(optional + 16);
+    layout.preferredBase = file.u32(optional + 28);
     const uint32_t sectionAlignment = file.u32(optional + 32);
-    const uint32_t size = file.u32(optional + 56);
-    const uint32_t headersSize = file.u32(optional + 60);
-    const uint32_t dllCharacteristics = file.u16(optional + 70);
-    const uint32_t directoryCount = file.u32(optional + 92);
-    // Within the image: the bytes [rva, rva + length).
-    const auto inImage = [size](uint32_t rva, uint32_t length) { return rva <= size && size - rva >= length; };
-    auto directory = [&](int index, uint32_t& rva, uint32_t& length) {
-        rva = length = 0;
-        if (static_cast<uint32_t>(index) < directoryCount && 96 + 8u * static_cast<uint32_t>(index) + 8 <= optionalSize) {
-            rva = file.u32(optional + 96 + 8 * static_cast<uint32_t>(index));
-            length = file.u32(optional + 100 + 8 * static_cast<uint32_t>(index));
-        }
-    };
-    if (file.damaged()) {
-        error = refused + "its headers are cut short";
-        return nullptr;
+    layout.size = file.u32(optional + 56);
+    layout.headersSize = file.u32(optional + 60);
+    layout.dllCharacteristics = file.u16(optional + 70);
+    const uint32_t directoryCount = std::min<uint32_t>(file.u32(optional + 92), 16);
+    for (uint32_t i = 0; i < directoryCount && 96 + 8 * i + 8 <= optionalSize; ++i) {
+        layout.directories[i][0] = file.u32(optional + 96 + 8 * i);
+        layout.directories[i][1] = file.u32(optional + 100 + 8 * i);
     }
-    if (!(fileCharacteristics & kFileDll)) {
-        error = refused + "it is a program, not a DLL";
-        return nullptr;
+    if (file.damaged()) {
+        why = "its headers are cut short";
+        return false;
+    }
+    if (!(layout.fileCharacteristics & kFileDll)) {
+        why = "it is a program, not a DLL";
+        return false;
     }
     if (sectionAlignment < kPage || sectionAlignment % kPage) {
-        error = refused + "section alignment " + std::to_string(sectionAlignment) +
-                " is not a multiple of the 4096-byte page, so sections cannot get their own protections";
-        return nullptr;
+        why = "section alignment " + std::to_string(sectionAlignment) +
+              " is not a multiple of the 4096-byte page, so sections cannot get their own protections";
+        return false;
     }
-    if (size == 0 || size > 0x10000000 || headersSize > size || preferredBase % 0x10000) {
-        error = refused + "its image size, header size or preferred base is impossible";
-        return nullptr;
+    if (layout.size == 0 || layout.size > 0x10000000 || layout.headersSize > layout.size ||
+        layout.preferredBase % 0x10000) {
+        why = "its image size, header size or preferred base is impossible";
+        return false;
     }
-    std::vector<Section> sections;
     const uint32_t sectionTable = optional + optionalSize;
     for (uint32_t i = 0; i < sectionCount; ++i) {
         const uint32_t at = sectionTable + 40 * i;
-        const uint8_t* name = file.at(at, 8);
-        Section section{name ? std::string(reinterpret_cast<const char*>(name), strnlen(reinterpret_cast<const char*>(name), 8)) : "",
-                        file.u32(at + 12), file.u32(at + 8), file.u32(at + 16), file.u32(at + 20), file.u32(at + 36)};
+        const auto* name = reinterpret_cast<const char*>(file.at(at, 8));
+        Section section{name ? std::string(name, strnlen(name, 8)) : "", file.u32(at + 12), file.u32(at + 8),
+                        file.u32(at + 16),  file.u32(at + 20), file.u32(at + 36)};
         if (section.virtualSize == 0) section.virtualSize = section.rawSize;
-        const uint32_t copied = std::min(section.rawSize, section.virtualSize);
-        if (file.damaged() || section.virtualAddress % kPage || section.virtualAddress < headersSize ||
-            !inImage(section.virtualAddress, section.virtualSize) || !file.at(section.rawOffset, copied)) {
-            error = refused + "section " + std::to_string(i) + " \"" + section.name + "\" lies outside the image or the file";
-            return nullptr;
+        if (file.damaged() || section.virtualAddress % kPage || section.virtualAddress < layout.headersSize ||
+            !layout.inImage(section.virtualAddress, section.virtualSize) || !file.at(section.rawOffset, section.copied())) {
+            why = "section " + std::to_string(i) + " \"" + section.name + "\" lies outside the image or the file";
+            return false;
         }
-        sections.push_back(section);
+        layout.sections.push_back(section);
     }
+    return true;
+}
 
-    // ---- imports, checked before anything is mapped. The import directory
-    // is read from the file through the sections that hold it.
+// Binds every import to its stand-in, reading the import directory from the
+// file through the sections that hold it. False with `why` naming every
+// function plughost does not provide, before anything is mapped.
+bool resolveImports(FileBytes& file, const Layout& layout, std::vector<Binding>& bindings, std::string& why) {
     auto fileOffset = [&](uint32_t rva, uint32_t length) -> int64_t {
-        if (rva + length >= rva && rva + length <= headersSize) return rva;
-        for (const Section& section : sections)
-            if (rva >= section.virtualAddress && rva - section.virtualAddress < std::min(section.rawSize, section.virtualSize) &&
-                std::min(section.rawSize, section.virtualSize) - (rva - section.virtualAddress) >= length)
+        if (rva + length >= rva && rva + length <= layout.headersSize) return rva;
+        for (const Section& section : layout.sections)
+            if (rva >= section.virtualAddress && rva - section.virtualAddress < section.copied() &&
+                section.copied() - (rva - section.virtualAddress) >= length)
                 return section.rawOffset + (rva - section.virtualAddress);
         return -1;
     };
     auto fileText = [&](uint32_t rva) -> std::string {
         const int64_t offset = fileOffset(rva, 1);
-        if (offset < 0) return {};
         std::string text;
-        for (uint64_t at = static_cast<uint64_t>(offset); at < file.size() && text.size() < 512; ++at) {
+        for (uint64_t at = static_cast<uint64_t>(offset); offset >= 0 && at < file.size() && text.size() < 512; ++at) {
             const char c = static_cast<char>(*file.at(at, 1));
             if (!c) return text;
             text += c;
         }
         return {};
     };
-    struct Binding {
-        uint32_t slotRva;
-        const void* address;
-    };
-    std::vector<Binding> bindings;
     std::vector<std::string> missing;
-    uint32_t importRva, importSize;
-    directory(kImportDirectory, importRva, importSize);
-    for (uint32_t descriptor = importRva; importRva; descriptor += 20) {
+    const uint32_t directory = layout.directoryRva(kImportDirectory);
+    for (uint32_t descriptor = directory; directory; descriptor += 20) {
         const int64_t at = fileOffset(descriptor, 20);
         if (at < 0) {
-            error = refused + "its import directory lies outside the image";
-            return nullptr;
+            why = "its import directory lies outside the image";
+            return false;
         }
-        const uint32_t lookup = file.u32(static_cast<uint64_t>(at)), nameRva = file.u32(static_cast<uint64_t>(at) + 12),
-                       slots = file.u32(static_cast<uint64_t>(at) + 16);
+        const uint64_t record = static_cast<uint64_t>(at);
+        const uint32_t lookup = file.u32(record), nameRva = file.u32(record + 12), slots = file.u32(record + 16);
         if (nameRva == 0 && slots == 0) break;
         const std::string dll = fileText(nameRva);
         if (dll.empty()) {
-            error = refused + "an import names no DLL";
-            return nullptr;
+            why = "an import names no DLL";
+            return false;
         }
         for (uint32_t k = 0;; ++k) {
-            const uint32_t table = lookup ? lookup : slots;
-            const int64_t entryAt = fileOffset(table + 4 * k, 4);
-            if (entryAt < 0 || !inImage(slots + 4 * k, 4)) {
-                error = refused + "the imports from " + dll + " run outside the image";
-                return nullptr;
+            const int64_t entryAt = fileOffset((lookup ? lookup : slots) + 4 * k, 4);
+            if (entryAt < 0 || !layout.inImage(slots + 4 * k, 4)) {
+                why = "the imports from " + dll + " run outside the image";
+                return false;
             }
             const uint32_t entry = file.u32(static_cast<uint64_t>(entryAt));
             if (entry == 0) break;
@@ -268,159 +280,191 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) 
                 bindings.push_back({slots + 4 * k, standIn});
         }
     }
-    if (!missing.empty()) {
-        std::string list;
-        for (size_t i = 0; i < missing.size(); ++i) list += (i ? ", " : "") + missing[i];
-        error = refused + "it imports " + list + ", which plughost does not provide (" + standInSummary() + ")";
+    if (missing.empty()) return true;
+    why = "it imports ";
+    for (size_t i = 0; i < missing.size(); ++i) why += (i ? ", " : "") + missing[i];
+    why += ", which plughost does not provide (" + standInSummary() + ")";
+    return false;
+}
+
+// Adds `delta` to every address the base relocations name.
+bool applyRelocations(uint8_t* bytes, const Layout& layout, uint32_t delta, uint32_t& applied, std::string& why) {
+    const uint32_t first = layout.directoryRva(kRelocationDirectory), size = layout.directorySize(kRelocationDirectory);
+    if (!first) return true;
+    if (!layout.inImage(first, size)) {
+        why = "its relocations lie outside the image";
+        return false;
+    }
+    for (uint32_t block = first; block + 8 <= first + size;) {
+        uint32_t page, blockSize;
+        std::memcpy(&page, bytes + block, 4);
+        std::memcpy(&blockSize, bytes + block + 4, 4);
+        if (blockSize < 8 || blockSize > first + size - block) {
+            why = "a relocation block at " + hex(block) + " has an impossible size";
+            return false;
+        }
+        for (uint32_t at = block + 8; at + 2 <= block + blockSize; at += 2) {
+            uint16_t entry;
+            std::memcpy(&entry, bytes + at, 2);
+            const uint32_t type = entry >> 12, target = page + (entry & 0xFFFu);
+            if (type == kRelocationAbsolute) continue;
+            if (type != kRelocationHighLow) {
+                why = "it has a relocation of type " + std::to_string(type) + ", which a 32-bit image does not use";
+                return false;
+            }
+            if (!layout.inImage(target, 4)) {
+                why = "a relocation at " + hex(target) + " lies outside the image";
+                return false;
+            }
+            uint32_t value;
+            std::memcpy(&value, bytes + target, 4);
+            value += delta;
+            std::memcpy(bytes + target, &value, 4);
+            ++applied;
+        }
+        block += blockSize;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        error = path + ": cannot be read";
         return nullptr;
     }
-
-    // ---- placement
-    const uint32_t mappedSize = roundUp(size, kPage);
-    void* hint = (dllCharacteristics & kDllDynamicBase) ? nullptr : reinterpret_cast<void*>(uintptr_t{preferredBase});
-    void* mapping = mmap(hint, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
-        error = refused + "no room for its " + std::to_string(size) + " bytes";
+    FileBytes file(std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), {}));
+    std::string why;
+    Layout layout;
+    std::vector<Binding> bindings;
+    std::unique_ptr<Image> image;
+    if (readLayout(file, layout, why) && resolveImports(file, layout, bindings, why)) {
+        image.reset(new Image);
+        image->path_ = path;
+        if (!image->place(file, layout, bindings, why)) image.reset();
+    }
+    if (!image) {
+        error = path + ": does not load: " + why;
         return nullptr;
     }
-    std::unique_ptr<Image> image(new Image);
-    image->path_ = path;
-    image->base_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mapping));
-    image->size_ = mappedSize;
-    image->preferredBase_ = preferredBase;
-    auto* bytes = static_cast<uint8_t*>(mapping);
-    const uint32_t base = image->base_;
-    const uint32_t delta = base - preferredBase;
-    if (delta != 0 && (fileCharacteristics & kFileRelocationsStripped)) {
-        error = refused + "it must lie at its preferred base " + hex(preferredBase) +
-                ", which is taken, and carries no relocations";
-        return nullptr;  // the destructor unmaps
-    }
-    std::memcpy(bytes, file.at(0, std::min<uint64_t>(headersSize, file.size())), std::min<size_t>(headersSize, file.size()));
-    for (const Section& section : sections)
-        std::memcpy(bytes + section.virtualAddress, file.at(section.rawOffset, std::min(section.rawSize, section.virtualSize)),
-                    std::min(section.rawSize, section.virtualSize));
-
-    // ---- base relocations
-    uint32_t relocationRva, relocationSize;
-    directory(kRelocationDirectory, relocationRva, relocationSize);
-    if (delta != 0 && relocationRva) {
-        if (!inImage(relocationRva, relocationSize)) {
-            error = refused + "its relocations lie outside the image";
-            return nullptr;
-        }
-        for (uint32_t block = relocationRva; block + 8 <= relocationRva + relocationSize;) {
-            uint32_t page, blockSize;
-            std::memcpy(&page, bytes + block, 4);
-            std::memcpy(&blockSize, bytes + block + 4, 4);
-            if (blockSize < 8 || blockSize > relocationRva + relocationSize - block) {
-                error = refused + "a relocation block at " + hex(block) + " has an impossible size";
-                return nullptr;
-            }
-            for (uint32_t at = block + 8; at + 2 <= block + blockSize; at += 2) {
-                uint16_t entry;
-                std::memcpy(&entry, bytes + at, 2);
-                const uint32_t type = entry >> 12, target = page + (entry & 0xFFFu);
-                if (type == kRelocationAbsolute) continue;
-                if (type != kRelocationHighLow) {
-                    error = refused + "it has a relocation of type " + std::to_string(type) +
-                            ", which a 32-bit image does not use";
-                    return nullptr;
-                }
-                if (!inImage(target, 4)) {
-                    error = refused + "a relocation at " + hex(target) + " lies outside the image";
-                    return nullptr;
-                }
-                uint32_t value;
-                std::memcpy(&value, bytes + target, 4);
-                value += delta;
-                std::memcpy(bytes + target, &value, 4);
-                ++image->relocationsApplied_;
-            }
-            block += blockSize;
-        }
-    }
-
-    // ---- imports bound
-    for (const Binding& binding : bindings) {
-        const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(binding.address));
-        std::memcpy(bytes + binding.slotRva, &address, 4);
-    }
-
-    // ---- exports, entry point, TLS
-    directory(kExportDirectory, image->exportDirectory_, image->exportDirectorySize_);
-    if (image->exportDirectory_ && !inImage(image->exportDirectory_, 40)) {
-        error = refused + "its export directory lies outside the image";
-        return nullptr;
-    }
-    if (entryRva) {
-        if (!inImage(entryRva, 1)) {
-            error = refused + "its entry point lies outside the image";
-            return nullptr;
-        }
-        image->entryPoint_ = base + entryRva;
-    }
-    uint32_t tlsRva, tlsSize;
-    directory(kTlsDirectory, tlsRva, tlsSize);
-    if (tlsRva) {
-        if (!inImage(tlsRva, 24)) {
-            error = refused + "its TLS directory lies outside the image";
-            return nullptr;
-        }
-        uint32_t tls[6];  // start, end, index address, callbacks address, zero fill, characteristics
-        std::memcpy(tls, bytes + tlsRva, sizeof tls);
-        auto inside = [&](uint32_t address, uint32_t length) { return address >= base && inImage(address - base, length); };
-        if (tls[1] < tls[0] || (tls[0] && !inside(tls[0], tls[1] - tls[0])) || !inside(tls[2], 4) ||
-            tls[1] - tls[0] > 0x100000 || tls[4] > 0x100000) {
-            error = refused + "its TLS directory points outside the image";
-            return nullptr;
-        }
-        image->tlsIndex_ = allocateTlsIndex(tls[0] ? bytes + (tls[0] - base) : nullptr, tls[1] - tls[0], tls[4]);
-        if (image->tlsIndex_ < 0) {
-            error = refused + "all 64 TLS indices are taken";
-            return nullptr;
-        }
-        const uint32_t index = static_cast<uint32_t>(image->tlsIndex_);
-        std::memcpy(bytes + (tls[2] - base), &index, 4);
-        for (uint32_t at = tls[3]; at; at += 4) {
-            if (!inside(at, 4)) {
-                error = refused + "its TLS callbacks run outside the image";
-                return nullptr;
-            }
-            uint32_t callback;
-            std::memcpy(&callback, bytes + (at - base), 4);
-            if (!callback) break;
-            if (!inside(callback, 1)) {
-                error = refused + "a TLS callback lies outside the image";
-                return nullptr;
-            }
-            image->tlsCallbacks_.push_back(callback);
-        }
-    }
-
-    // ---- protections: headers read-only, each section as it asks, the rest
-    // of the image out of reach.
-    image->pageProtections_.assign(mappedSize / kPage, kPageNoAccess);
-    for (uint32_t page = 0; page < roundUp(headersSize, kPage) / kPage; ++page)
-        image->pageProtections_[page] = kPageReadOnly;
-    for (const Section& section : sections) {
-        const uint32_t first = section.virtualAddress / kPage, end = roundUp(section.virtualAddress + section.virtualSize, kPage) / kPage;
-        for (uint32_t page = first; page < end && page < image->pageProtections_.size(); ++page)
-            image->pageProtections_[page] = sectionProtection(section.characteristics);
-    }
-    for (uint32_t page = 0; page < image->pageProtections_.size(); ++page)
-        mprotect(bytes + page * kPage, kPage, unixProtection(image->pageProtections_[page]));
-
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         registry().push_back(image.get());
     }
     image->attached_ = true;
     if (!image->notifyAttach(kProcessAttach)) {
-        error = refused + "its DllMain answered FALSE to process attach";
+        error = path + ": does not load: its DllMain answered FALSE to process attach";
         return nullptr;
     }
     return image;
+}
+
+bool Image::place(FileBytes& file, const Layout& layout, const std::vector<Binding>& bindings, std::string& why) {
+    // An image that allows it lies wherever the system puts it, as Windows
+    // places it; any other asks for its preferred base.
+    const uint32_t mappedSize = roundUp(layout.size, kPage);
+    void* hint = (layout.dllCharacteristics & kDllDynamicBase) ? nullptr
+                                                                : reinterpret_cast<void*>(uintptr_t{layout.preferredBase});
+    void* mapping = mmap(hint, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        why = "no room for its " + std::to_string(layout.size) + " bytes";
+        return false;
+    }
+    base_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mapping));
+    size_ = mappedSize;
+    preferredBase_ = layout.preferredBase;
+    auto* bytes = static_cast<uint8_t*>(mapping);
+    const uint32_t delta = base_ - layout.preferredBase;
+    if (delta != 0 && (layout.fileCharacteristics & kFileRelocationsStripped)) {
+        why = "it must lie at its preferred base " + hex(layout.preferredBase) + ", which is taken, and carries no relocations";
+        return false;  // the destructor unmaps
+    }
+    const size_t headers = std::min<size_t>(layout.headersSize, file.size());
+    std::memcpy(bytes, file.at(0, headers), headers);
+    for (const Section& section : layout.sections)
+        std::memcpy(bytes + section.virtualAddress, file.at(section.rawOffset, section.copied()), section.copied());
+    if (delta != 0 && !applyRelocations(bytes, layout, delta, relocationsApplied_, why)) return false;
+    for (const Binding& binding : bindings) {
+        const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(binding.address));
+        std::memcpy(bytes + binding.slotRva, &address, 4);
+    }
+
+    exportDirectory_ = layout.directoryRva(kExportDirectory);
+    exportDirectorySize_ = layout.directorySize(kExportDirectory);
+    if (exportDirectory_ && !layout.inImage(exportDirectory_, 40)) {
+        why = "its export directory lies outside the image";
+        return false;
+    }
+    if (layout.entryRva) {
+        if (!layout.inImage(layout.entryRva, 1)) {
+            why = "its entry point lies outside the image";
+            return false;
+        }
+        entryPoint_ = base_ + layout.entryRva;
+    }
+    if (!setUpTls(bytes, layout, why)) return false;
+    protectSections(layout);
+    return true;
+}
+
+bool Image::setUpTls(uint8_t* bytes, const Layout& layout, std::string& why) {
+    const uint32_t directory = layout.directoryRva(kTlsDirectory);
+    if (!directory) return true;
+    if (!layout.inImage(directory, 24)) {
+        why = "its TLS directory lies outside the image";
+        return false;
+    }
+    // Addresses, relocated: the initial data's start and end, the index
+    // variable, the callbacks; then the zero fill.
+    uint32_t tls[5];
+    std::memcpy(tls, bytes + directory, sizeof tls);
+    const uint32_t start = tls[0], end = tls[1], indexVariable = tls[2], callbacks = tls[3], zeroFill = tls[4];
+    auto inside = [&](uint32_t address, uint32_t length) { return address >= base_ && layout.inImage(address - base_, length); };
+    if (end < start || (start && !inside(start, end - start)) || !inside(indexVariable, 4) || end - start > 0x100000 ||
+        zeroFill > 0x100000) {
+        why = "its TLS directory points outside the image";
+        return false;
+    }
+    tlsIndex_ = allocateTlsIndex(start ? bytes + (start - base_) : nullptr, end - start, zeroFill);
+    if (tlsIndex_ < 0) {
+        why = "all 64 TLS indices are taken";
+        return false;
+    }
+    const uint32_t index = static_cast<uint32_t>(tlsIndex_);
+    std::memcpy(bytes + (indexVariable - base_), &index, 4);
+    for (uint32_t at = callbacks; at; at += 4) {
+        if (!inside(at, 4)) {
+            why = "its TLS callbacks run outside the image";
+            return false;
+        }
+        uint32_t callback;
+        std::memcpy(&callback, bytes + (at - base_), 4);
+        if (!callback) break;
+        if (!inside(callback, 1)) {
+            why = "a TLS callback lies outside the image";
+            return false;
+        }
+        tlsCallbacks_.push_back(callback);
+    }
+    return true;
+}
+
+void Image::protectSections(const Layout& layout) {
+    // Headers read-only, each section as it asks, the rest of the image out
+    // of reach.
+    pageProtections_.assign(size_ / kPage, kPageNoAccess);
+    for (uint32_t page = 0; page < roundUp(layout.headersSize, kPage) / kPage; ++page)
+        pageProtections_[page] = kPageReadOnly;
+    for (const Section& section : layout.sections) {
+        const uint32_t first = section.virtualAddress / kPage;
+        const uint32_t end = roundUp(section.virtualAddress + section.virtualSize, kPage) / kPage;
+        for (uint32_t page = first; page < end && page < pageProtections_.size(); ++page)
+            pageProtections_[page] = sectionProtection(section.characteristics);
+    }
+    for (uint32_t page = 0; page < pageProtections_.size(); ++page)
+        mprotect(reinterpret_cast<uint8_t*>(uintptr_t{base_}) + page * kPage, kPage, unixProtection(pageProtections_[page]));
 }
 
 bool Image::notifyAttach(uint32_t reason) {

@@ -23,6 +23,10 @@
 
 namespace plughost::pe {
 
+class FileBytes;
+struct Layout;
+struct Binding;
+
 class Image {
 public:
     // Null with `error` ("does not load: ...") when the file is not a PE32
@@ -61,6 +65,11 @@ public:
 
 private:
     Image() = default;
+    // Maps, relocates and binds the image, sets up its TLS and protections.
+    bool place(FileBytes& file, const Layout& layout, const std::vector<Binding>& bindings, std::string& why);
+    bool setUpTls(uint8_t* bytes, const Layout& layout, std::string& why);
+    void protectSections(const Layout& layout);
+    // TLS callbacks, then DllMain, with `reason`; DllMain's answer.
     bool notifyAttach(uint32_t reason);
 
     std::string path_;
