@@ -11,6 +11,7 @@
 #include "host/instance.h"
 #include "host/module_library.h"
 #include "host/pe_stand_ins.h"
+#include "host/pe_thread.h"
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 
@@ -148,6 +149,20 @@ TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
                 << c.module << " " << command[0] << ":\n" << out.str() << err.str();
         }
     }
+}
+
+// What the runtime's start-up lock reads: the block's own address at FS:0x18
+// and the thread's stack base at offset 4.
+TEST(WindowsThread, InformationBlockIsReachableThroughFs) {
+    const plughost::pe::ThreadInformationBlock& block = plughost::pe::currentThreadBlock();
+    uint32_t self = 0, stackBase = 0;
+    asm volatile("movl %%fs:0x18, %0" : "=r"(self));
+    asm volatile("movl %%fs:0x04, %0" : "=r"(stackBase));
+    EXPECT_EQ(self, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&block)));
+    EXPECT_EQ(stackBase, block.stackBase);
+    const auto here = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&self));
+    EXPECT_TRUE(block.stackLimit < here && here < block.stackBase) << "this frame lies on the stack it names";
+    EXPECT_EQ(block.exceptionList, 0xFFFFFFFFu);
 }
 
 // ---- the stand-ins, called as Windows code calls them
