@@ -129,7 +129,7 @@ intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, voi
     // Close is where it gives its memory back.
     const bool audioSide = dspOpen_ && request != kDspClose;
     if (audioSide && onDspEnter) onDspEnter("dispatch");
-    const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
+    const intptr_t result = library_.call(plug->dispatch, plug, request, index, value, pointer, number);
     if (audioSide && onDspLeave) onDspLeave("dispatch");
     if (at < trace_.size()) trace_[at].result = result;
     return result;
@@ -142,7 +142,7 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
                       number, 0, {}});
     const size_t at = trace_.size() - 1;
     ++guiDepth_;
-    const intptr_t result = plug->dispatch(plug, request, index, value, pointer, number);
+    const intptr_t result = library_.call(plug->dispatch, plug, request, index, value, pointer, number);
     --guiDepth_;
     if (at < trace_.size()) trace_[at].result = result;
     return result;
@@ -458,7 +458,7 @@ void Instance::deliver(QueuedEvent& queued) {
                       reinterpret_cast<intptr_t>(queued.event.pointerParam), 0.0f, 0, {}});
     DspPlug* plug = dspPlug_;
     if (onDspEnter) onDspEnter("event");
-    plug->event(plug->object, &queued.event);
+    library_.call(plug->event, plug->object, &queued.event);
     if (onDspLeave) onDspLeave("event");
 }
 
@@ -477,7 +477,7 @@ void Instance::callProcess(int32_t offset, int32_t count) {
     trace_.push_back({TraceEntry::Kind::Process, 0, offset, count, 0, 0.0f, 0, {}});
     DspPlug* plug = dspPlug_;
     if (onDspEnter) onDspEnter("process");
-    plug->process(plug->object, offset, count);
+    library_.call(plug->process, plug->object, offset, count);
     if (onDspLeave) onDspLeave("process");
 }
 

@@ -193,7 +193,7 @@ CheckResult checkPlugs(const CheckInput& input) {
         findings.sameInt("DspPlug block size", 1024, dsp->blockSize);
         if (dsp->process && dsp->object) {
             journal.note("# process routine before Open");
-            dsp->process(dsp->object, 0, 64);
+            module.library->call(dsp->process, dsp->object, 0, 64);
             if (callbackRequests)
                 findings.add("the process routine before Open: expected to do nothing, actual " +
                              std::to_string(callbackRequests) + " requests to the host");
@@ -215,14 +215,14 @@ CheckResult checkPlugs(const CheckInput& input) {
             findings.add("makeModule(0, 1) twice: expected two objects, actual the same one");
         if (other && other != dsp && other->dispatch) {
             journal.note("# DSP Close");
-            findings.sameInt("DSP Close result", 1, other->dispatch(other, kDspClose, 0, 0, nullptr, 0.0f));
+            findings.sameInt("DSP Close result", 1, module.library->call(other->dispatch, other, kDspClose, 0, 0, nullptr, 0.0f));
         }
         journal.note("# DSP Close");
-        findings.sameInt("DSP Close result", 1, dsp->dispatch(dsp, kDspClose, 0, 0, nullptr, 0.0f));
+        findings.sameInt("DSP Close result", 1, module.library->call(dsp->dispatch, dsp, kDspClose, 0, 0, nullptr, 0.0f));
     }
     if (gui && gui->dispatch) {
         journal.note("# GUI Close");
-        findings.sameInt("GUI Close result", 1, gui->dispatch(gui, kGuiClose, 0, 0, nullptr, 0.0f));
+        findings.sameInt("GUI Close result", 1, module.library->call(gui->dispatch, gui, kGuiClose, 0, 0, nullptr, 0.0f));
     }
     struct Rejected {
         int32_t index;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/command/commands.h"
+#include "host/module_format.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -13,6 +14,8 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
@@ -35,6 +38,35 @@ std::string programPath(const char* argv0) {
     return argv0 ? argv0 : "plughost";
 }
 
+#if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+// A 32-bit Windows module is run by the i386 plughost under qemu-i386: when
+// that plughost is named by PLUGHOST_I386 or built beside this one
+// (build/linux-x86 next to build/<this preset>), the whole command goes to
+// it. Returns only when it cannot; the command then says what the file is.
+void handOverWindowsModules(const std::vector<std::string>& arguments, const std::string& program) {
+    bool windows = false;
+    for (size_t i = 1; i < arguments.size() && !windows; ++i)
+        windows = plughost::moduleFormat(arguments[i]) == plughost::ModuleFormat::Pe32;
+    if (!windows) return;
+    std::string i386;
+    if (const char* named = std::getenv("PLUGHOST_I386")) {
+        i386 = named;
+    } else {
+        const size_t slash = program.find_last_of('/');
+        i386 = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
+               "/../../linux-x86/host/plughost";
+    }
+    if (access(i386.c_str(), X_OK) != 0) return;
+    std::vector<std::string> command = {"qemu-i386", "-L", "/", i386};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::cout.flush();
+    execvp(argv[0], argv.data());
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +81,9 @@ int main(int argc, char** argv) {
     environment.program = programPath(argc > 0 ? argv[0] : nullptr);
     environment.input = &std::cin;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+#if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+    handOverWindowsModules(arguments, environment.program);
+#endif
     const int code = plughost::command::runCommand(arguments, std::cout, std::cerr, environment);
     std::cout.flush();
     std::cerr.flush();

@@ -7,9 +7,17 @@
 //   RAW_BAD_RELAY_PIN   the relay input's data type differs from the output's
 //   RAW_CRASH           the GUI part dereferences null for a negative value
 //   RAW_HANG            the GUI part never returns from Connected
+// and, built only as 32-bit Windows files for the i386 plughost's loader:
+//   RAW_FOREIGN_IMPORT  imports a KERNEL32 function plughost does not provide
+//   RAW_FAILING_DLLMAIN its DllMain answers FALSE to process attach
+//   RAW_STACK_PROBE     reports the stack alignment it is called with (as the
+//                       properties' flags) and calls back on a stack aligned
+//                       to 4 bytes only, as 32-bit Windows code may
+//   RAW_ALLOCATING      allocates and frees in its DSP event function
 // The sound module is an integer relay: DSP pin 1 "Int" to GUI pin 3 "Int".
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -19,6 +27,11 @@
 #include "framework/abi/pins.h"
 #include "framework/abi/plugs.h"
 #include "framework/abi/requests.h"
+
+#if defined(RAW_FOREIGN_IMPORT) || defined(RAW_FAILING_DLLMAIN)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #if defined(_WIN32)
 #define RAW_EXPORT extern "C" __declspec(dllexport)
@@ -65,7 +78,39 @@ constexpr uint32_t kMagic = kDspPlugMagic;
 
 void doNothing(void*, int32_t, int32_t) {}
 
+#if defined(RAW_STACK_PROBE)
+// callback(plug, request, 0, 0, null, 0.0f) made with the stack 4 more than a
+// multiple of 16 at the call.
+extern "C" intptr_t rawCallMisaligned(HostCallback callback, void* plug, int32_t request);
+asm(R"(
+    .text
+    .globl _rawCallMisaligned
+_rawCallMisaligned:
+    pushl %ebp
+    movl %esp, %ebp
+    movl 8(%ebp), %eax
+    andl $-16, %esp
+    subl $4, %esp
+    pushl $0
+    pushl $0
+    pushl $0
+    pushl $0
+    pushl 16(%ebp)
+    pushl 12(%ebp)
+    call *%eax
+    leave
+    ret
+)");
+#endif
+
+// Both parts come from malloc, as in the framework, so that the module needs
+// nothing of the C++ library's allocation.
+#define RAW_MALLOC_OBJECT                                                                          \
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); } \
+    static void operator delete(void* object) noexcept { std::free(object); }
+
 struct Dsp {
+    RAW_MALLOC_OBJECT
     DspPlug plug;
     HostCallback callback;
     Storage storage;
@@ -78,8 +123,16 @@ struct Dsp {
 
 void sleepRoutine(void* object, int32_t, int32_t) { static_cast<Dsp*>(object)->call(kDspHostSleep); }
 
+#if defined(RAW_ALLOCATING)
+void* volatile lastBlock;
+#endif
+
 void dspEvent(void* object, DspEvent* event) {
     auto* self = static_cast<Dsp*>(object);
+#if defined(RAW_ALLOCATING)
+    lastBlock = std::malloc(16);
+    std::free(lastBlock);
+#endif
     if (event->kind != kEventPinStatusChange || reinterpret_cast<intptr_t>(event->pointerParam) != 1) return;
     self->storage.relayOut = self->storage.input;
     const intptr_t clock = self->call(kDspHostGetSampleClock);
@@ -90,6 +143,9 @@ intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, 
     auto* self = static_cast<Dsp*>(static_cast<DspPlug*>(plug)->object);
     switch (request) {
         case kDspOpen:
+#if defined(RAW_STACK_PROBE)
+            rawCallMisaligned(self->callback, &self->plug, kDspHostGetSampleClock);
+#endif
             self->plug.process = &sleepRoutine;
             self->record.routine = &sleepRoutine;
             self->call(kDspHostProcessRoutineChanged);
@@ -127,6 +183,7 @@ intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, 
 }
 
 struct Gui {
+    RAW_MALLOC_OBJECT
     GuiPlug plug;
     HostCallback callback;
     bool busy = false;
@@ -186,6 +243,10 @@ intptr_t guiDispatch(void* plug, int32_t request, int32_t index, int32_t, void*,
 
 RAW_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properties) {
     properties->interfaceVersion = kInterfaceVersion;
+#if defined(RAW_STACK_PROBE)
+    // The first argument lies where the stack pointer was at the call.
+    properties->flags = static_cast<int32_t>(reinterpret_cast<uintptr_t>(&index) & 15);
+#endif
     if (index != 0) return 0;
     properties->identifier = "TEST RawRelay";
     properties->name = properties->identifier;
@@ -195,6 +256,9 @@ RAW_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properti
 
 RAW_EXPORT void* makeModule(int32_t index, int32_t type, HostCallback callback, void* hostData) {
     if (index != 0) return nullptr;
+#if defined(RAW_FOREIGN_IMPORT)
+    if (GetTickCount() == 0) return nullptr;
+#endif
     if (type == kMakeDspPart) {
         auto* dsp = new (std::nothrow) Dsp{};
         if (!dsp) return nullptr;
@@ -212,6 +276,10 @@ RAW_EXPORT void* makeModule(int32_t index, int32_t type, HostCallback callback, 
     }
     return nullptr;
 }
+
+#if defined(RAW_FAILING_DLLMAIN)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) { return reason != DLL_PROCESS_ATTACH; }
+#endif
 
 #if defined(RAW_THIRD_EXPORT)
 RAW_EXPORT int32_t moduleExtra() { return 0; }

@@ -101,6 +101,25 @@ TEST(Info, ModuleThatDoesNotLoad) {
     EXPECT_TRUE(contains(result.err, "no_such_module")) << result.err;
 }
 
+TEST(Info, ModuleOfAnotherKindSaysWhatItIs) {
+    // The header alone tells the kind: a PE32 image for i386, cut short.
+    std::string header(0x40, '\0');
+    header[0] = 'M';
+    header[1] = 'Z';
+    header[0x3C] = 0x40;
+    header += std::string("PE\0\0\x4c\x01", 6) + std::string(18, '\0') + "\x0b\x01";
+    const std::string path = testing::TempDir() + "pe32_header_only.sem";
+    std::ofstream(path, std::ios::binary) << header;
+    const Outcome result = plughost({"info", path});
+    EXPECT_EQ(result.code, 3);
+#if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+    EXPECT_TRUE(contains(result.err, "does not load: its headers are cut short")) << result.err;
+#else
+    EXPECT_TRUE(contains(result.err, "it is a 32-bit Windows module (PE32)")) << result.err;
+    EXPECT_TRUE(contains(result.err, "linux-x86")) << result.err;
+#endif
+}
+
 // ------------------------------------------------------------------- run
 
 const char kIntToText[] =

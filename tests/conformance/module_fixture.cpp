@@ -1,5 +1,6 @@
 #include "tests/conformance/module_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -10,7 +11,12 @@ const plughost::ModuleLibrary& library(const std::string& deliverable) {
     auto& slot = loaded[deliverable];
     if (!slot) {
         std::string error;
-        const char* directory = deliverable == "framework_probe" ? DSP2GUI_TEST_MODULE_DIR : DSP2GUI_MODULE_DIR;
+        // DSP2GUI_MODULE_DIR and DSP2GUI_TEST_MODULE_DIR in the environment
+        // run the tests on other builds of the same modules (the i386
+        // program on the 32-bit Windows files).
+        const bool ours = deliverable == "framework_probe";
+        const char* chosen = std::getenv(ours ? "DSP2GUI_TEST_MODULE_DIR" : "DSP2GUI_MODULE_DIR");
+        const char* directory = chosen && *chosen ? chosen : ours ? DSP2GUI_TEST_MODULE_DIR : DSP2GUI_MODULE_DIR;
         slot = plughost::ModuleLibrary::load(plughost::modulePath(directory, deliverable), error);
         if (!slot) {
             ADD_FAILURE() << error;

@@ -1,0 +1,25 @@
+// What kind of binary a module file is, told by its own header: the loader
+// picks the way to load it from this, and a host that cannot load the kind
+// says what the file is instead of passing on the system loader's complaint.
+#pragma once
+
+#include <string>
+
+namespace plughost {
+
+enum class ModuleFormat {
+    Unreadable,  // cannot be opened or read
+    Unknown,     // none of the formats below
+    Elf32,       // ELF, 32-bit (a Linux i386 module)
+    Elf64,       // ELF, 64-bit (a Linux x86-64 module)
+    Pe32,        // PE32 for i386: a 32-bit Windows module, the shipped kind
+    Pe32Plus,    // PE32+: a 64-bit Windows module
+    PeOther,     // a PE image for another machine
+};
+
+ModuleFormat moduleFormat(const std::string& path);
+
+// "a 32-bit Windows module (PE32)" and so on, for messages.
+const char* moduleFormatDescription(ModuleFormat format);
+
+}  // namespace plughost

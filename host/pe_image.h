@@ -1,0 +1,89 @@
+// A 32-bit Windows module (a PE32 DLL) loaded into the i386 Linux plughost
+// the way the Windows loader loads it into a 32-bit host, so that the very
+// files users install run in the tests:
+//
+// - headers and sections mapped with the protections their sections ask for;
+// - base relocations applied: an image that allows it (dynamic base) is
+//   always placed where the system puts it, away from its preferred base;
+//   other images get their preferred base or are relocated if it is taken;
+// - imports bound to plughost's stand-ins for the KERNEL32 and msvcrt
+//   functions the modules use (pe_stand_ins.h), and nothing else: an image
+//   that imports anything more is refused before any of its code runs;
+// - its implicit TLS and thread information block set up, its TLS
+//   callbacks and DllMain run on load (process attach) and on unload
+//   (process detach); a DllMain that answers FALSE means it does not load.
+//
+// Every call into the image goes through callWindowsCode (pe_thread.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plughost::pe {
+
+class FileBytes;
+struct Layout;
+struct Binding;
+
+class Image {
+public:
+    // Null with `error` ("does not load: ...") when the file is not a PE32
+    // DLL this loader can place, imports what plughost does not provide, or
+    // its DllMain answers FALSE.
+    static std::unique_ptr<Image> load(const std::string& path, std::string& error);
+    // Process detach, then the image is unmapped.
+    ~Image();
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // An exported function by name; null when there is none (or it is
+    // forwarded to another DLL).
+    const void* exportByName(const std::string& name) const;
+    const void* exportByOrdinal(uint32_t ordinal) const;
+
+    const std::string& path() const { return path_; }
+    uint32_t base() const { return base_; }
+    uint32_t preferredBase() const { return preferredBase_; }
+    uint32_t size() const { return size_; }
+    // Base relocations applied when it was placed.
+    uint32_t relocationsApplied() const { return relocationsApplied_; }
+
+    // The loaded image that holds `address`, or null; and the one loaded from
+    // a file of this name ("x.sem", any case), or null.
+    static Image* containing(uint32_t address);
+    static Image* named(const std::string& fileName);
+
+    // Page protections as the Windows memory functions see them, for
+    // VirtualQuery and VirtualProtect on the image's pages. False when
+    // [address, address + length) is not inside the image.
+    bool protection(uint32_t address, uint32_t& windowsProtection, uint32_t& regionStart,
+                    uint32_t& regionSize) const;
+    bool protect(uint32_t address, uint32_t length, uint32_t windowsProtection, uint32_t& previous);
+
+private:
+    Image() = default;
+    // Maps, relocates and binds the image, sets up its TLS and protections.
+    bool place(FileBytes& file, const Layout& layout, const std::vector<Binding>& bindings, std::string& why);
+    bool setUpTls(uint8_t* bytes, const Layout& layout, std::string& why);
+    void protectSections(const Layout& layout);
+    // TLS callbacks, then DllMain, with `reason`; DllMain's answer.
+    bool notifyAttach(uint32_t reason);
+
+    std::string path_;
+    uint32_t base_ = 0;
+    uint32_t size_ = 0;
+    uint32_t preferredBase_ = 0;
+    uint32_t entryPoint_ = 0;          // DllMain's address, 0 without one
+    uint32_t exportDirectory_ = 0;     // RVA and size of the export directory
+    uint32_t exportDirectorySize_ = 0;
+    std::vector<uint32_t> tlsCallbacks_;
+    int32_t tlsIndex_ = -1;
+    uint32_t relocationsApplied_ = 0;
+    std::vector<uint32_t> pageProtections_;  // one Windows PAGE_* value per page
+    bool attached_ = false;
+};
+
+}  // namespace plughost::pe

@@ -1,0 +1,251 @@
+// The i386 plughost on 32-bit Windows files: the shipped modules and modules
+// of the tests built for Windows, each showing one thing the loader does.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/command/commands.h"
+#include "host/instance.h"
+#include "host/module_library.h"
+#include "host/pe_stand_ins.h"
+#include "host/pe_thread.h"
+#include "tests/conformance/allocation_counter.h"
+#include "tests/conformance/module_fixture.h"
+
+namespace {
+
+using plughost::Instance;
+using plughost::ModuleLibrary;
+
+std::string testModule(const std::string& name) { return std::string(DSP2GUI_TEST_MODULE_DIR) + "/" + name + ".sem"; }
+
+std::unique_ptr<ModuleLibrary> load(const std::string& path) {
+    std::string error;
+    auto library = ModuleLibrary::load(path, error);
+    EXPECT_TRUE(library) << error;
+    return library;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(WindowsModules, ShippedFilesLieAwayFromTheirPreferredBaseAndAreRelocated) {
+    for (const std::string& deliverable : conformance::allDeliverables()) {
+        auto library = load(plughost::modulePath(DSP2GUI_MODULE_DIR, deliverable));
+        ASSERT_TRUE(library);
+        const auto* image = library->windowsImage();
+        ASSERT_TRUE(image) << deliverable << " was not loaded as a Windows image";
+        EXPECT_NE(image->base(), image->preferredBase()) << deliverable;
+        EXPECT_GT(image->relocationsApplied(), 0u) << deliverable;
+        // The texts the module hands over lie in the relocated image.
+        ModuleProperties properties{};
+        EXPECT_EQ(library->getModuleProperties(0, &properties), 1) << deliverable;
+        const auto text = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(properties.identifier));
+        EXPECT_TRUE(text >= image->base() && text - image->base() < image->size()) << deliverable;
+        EXPECT_EQ(std::string(properties.identifier).rfind("VEK ", 0), 0u) << deliverable;
+    }
+}
+
+TEST(WindowsModules, FixedBaseImageIsRelocatedWhenItsBaseIsTaken) {
+    const std::string path = testModule("raw_fixed_base");
+    uint32_t preferred = 0, size = 0;
+    {
+        auto library = load(path);
+        ASSERT_TRUE(library);
+        preferred = library->windowsImage()->preferredBase();
+        size = library->windowsImage()->size();
+        EXPECT_EQ(library->windowsImage()->base(), preferred) << "free, so it lies where it asks";
+        EXPECT_EQ(library->windowsImage()->relocationsApplied(), 0u);
+    }
+    void* taken = mmap(reinterpret_cast<void*>(uintptr_t{preferred}), size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_EQ(taken, reinterpret_cast<void*>(uintptr_t{preferred}));
+    {
+        auto library = load(path);
+        ASSERT_TRUE(library);
+        EXPECT_NE(library->windowsImage()->base(), preferred);
+        EXPECT_GT(library->windowsImage()->relocationsApplied(), 0u);
+        // Pin names and function addresses come from relocated pointers.
+        Instance instance(*library);
+        ASSERT_TRUE(instance.create());
+        instance.open();
+        ASSERT_EQ(instance.pins().size(), 4u);
+        EXPECT_EQ(instance.pin(0).name, "DSP 2 GUI - Out");
+        EXPECT_EQ(instance.pin(3).name, "Int");
+        instance.setInputInt(2, 42);
+        instance.settle();
+        EXPECT_EQ(instance.intValue(3), 42);
+    }
+    munmap(taken, size);
+}
+
+uint32_t callbackAlignments = 0;  // bit n: the host callback was entered with the stack at n mod 16
+
+intptr_t recordAlignment(void* plug, int32_t, int32_t, int32_t, void*, float) {
+    // The first argument lies where the stack pointer was at the call.
+    callbackAlignments |= 1u << (reinterpret_cast<uintptr_t>(&plug) & 15);
+    return 0;
+}
+
+TEST(WindowsModules, ModuleIsCalledOnA4ByteAlignedStackAndCallsBackSafely) {
+    auto library = load(testModule("raw_stack_probe"));
+    ASSERT_TRUE(library);
+    ModuleProperties properties{};
+    library->getModuleProperties(0, &properties);
+    EXPECT_EQ(properties.flags, 4) << "the module reports the stack at its call modulo 16";
+    // Open calls back from a stack 4 more than a multiple of 16, then as
+    // the compiler aligns it; the host sees a 16-byte aligned stack each time.
+    callbackAlignments = 0;
+    auto* dsp = static_cast<DspPlug*>(library->makeModule(0, kMakeDspPart, &recordAlignment, nullptr));
+    ASSERT_TRUE(dsp);
+    library->call(dsp->dispatch, dsp, kDspOpen, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(callbackAlignments, 1u);
+    EXPECT_EQ(library->call(dsp->dispatch, dsp, kDspClose, 0, 0, nullptr, 0.0f), 1);
+}
+
+TEST(WindowsModules, AllocationWatchCountsTheRuntimesMallocAndFree) {
+    if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
+    struct Case {
+        const char* module;
+        bool allocates;
+    };
+    for (const Case& c : {Case{"raw_allocating", true}, Case{"raw_fixed_base", false}}) {
+        auto library = load(testModule(c.module));
+        ASSERT_TRUE(library);
+        Instance instance(*library);
+        ASSERT_TRUE(instance.create());
+        instance.open();
+        conformance::DspAllocationWatch watch(instance);
+        instance.setInputInt(2, 7);
+        instance.settle();
+        EXPECT_EQ(watch.allocations() > 0, c.allocates) << c.module;
+        EXPECT_EQ(watch.releases() > 0, c.allocates) << c.module;
+    }
+}
+
+TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
+    struct Case {
+        const char* module;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"raw_foreign_import", "does not load: it imports KERNEL32.dll GetTickCount, which plughost does not provide"},
+        {"raw_failing_dllmain", "does not load: its DllMain answered FALSE to process attach"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"info"}, {"run"}, {"check", "--checks", "load"}}) {
+            std::vector<std::string> arguments = command;
+            arguments.push_back(testModule(c.module));
+            std::istringstream input("open\n");
+            std::ostringstream out, err;
+            plughost::command::Environment environment;
+            environment.input = &input;
+            const int code = plughost::command::runCommand(arguments, out, err, environment);
+            const bool checking = command[0] == "check";
+            EXPECT_EQ(code, checking ? 1 : 3) << c.module << " " << command[0];
+            EXPECT_TRUE(contains(checking ? out.str() : err.str(), c.message))
+                << c.module << " " << command[0] << ":\n" << out.str() << err.str();
+        }
+    }
+}
+
+// What the runtime's start-up lock reads: the block's own address at FS:0x18
+// and the thread's stack base at offset 4.
+TEST(WindowsThread, InformationBlockIsReachableThroughFs) {
+    const plughost::pe::ThreadInformationBlock& block = plughost::pe::currentThreadBlock();
+    uint32_t self = 0, stackBase = 0;
+    asm volatile("movl %%fs:0x18, %0" : "=r"(self));
+    asm volatile("movl %%fs:0x04, %0" : "=r"(stackBase));
+    EXPECT_EQ(self, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&block)));
+    EXPECT_EQ(stackBase, block.stackBase);
+    const auto here = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&self));
+    EXPECT_TRUE(block.stackLimit < here && here < block.stackBase) << "this frame lies on the stack it names";
+    EXPECT_EQ(block.exceptionList, 0xFFFFFFFFu);
+}
+
+// ---- the stand-ins, called as Windows code calls them
+
+#define STDCALL __attribute__((stdcall))
+using VirtualQueryFunction = uint32_t(STDCALL*)(const void*, uint32_t*, uint32_t);
+using VirtualProtectFunction = int32_t(STDCALL*)(void*, uint32_t, uint32_t, uint32_t*);
+using WideCharToMultiByteFunction = int32_t(STDCALL*)(uint32_t, uint32_t, const char16_t*, int32_t, char*, int32_t,
+                                                      const char*, int32_t*);
+using GetLastErrorFunction = uint32_t(STDCALL*)();
+
+template <class Function>
+Function kernel32(const char* name) {
+    const void* found = plughost::pe::findStandIn("KERNEL32.dll", name);
+    EXPECT_TRUE(found) << name;
+    return reinterpret_cast<Function>(const_cast<void*>(found));
+}
+
+// What the runtime's start-up does before it patches its own code: asks
+// for a page's protection and changes it for a while.
+TEST(WindowsStandIns, MemoryQueryAndProtectionOfAnImage) {
+    auto library = load(plughost::modulePath(DSP2GUI_MODULE_DIR, "int2guitext"));
+    ASSERT_TRUE(library);
+    const uint32_t base = library->windowsImage()->base();
+    const auto query = kernel32<VirtualQueryFunction>("VirtualQuery");
+    const auto protect = kernel32<VirtualProtectFunction>("VirtualProtect");
+    auto* code = reinterpret_cast<uint8_t*>(uintptr_t{base} + 0x1000);  // .text
+    uint32_t info[7];  // base, allocation base, allocation protection, size, state, protection, type
+    ASSERT_EQ(query(code + 5, info, sizeof info), 28u);
+    EXPECT_EQ(info[0], base + 0x1000);
+    EXPECT_EQ(info[1], base);
+    EXPECT_GE(info[3], 0x1000u);
+    EXPECT_EQ(info[5], 0x20u) << "code is execute-read";
+    ASSERT_EQ(query(reinterpret_cast<void*>(uintptr_t{base}), info, sizeof info), 28u);
+    EXPECT_EQ(info[5], 0x02u) << "headers are read-only";
+
+    uint32_t previous = 0;
+    ASSERT_EQ(protect(code, 16, 0x40, &previous), 1);
+    EXPECT_EQ(previous, 0x20u);
+    query(code, info, sizeof info);
+    EXPECT_EQ(info[5], 0x40u);
+    code[0] = code[0];  // writable now
+    ASSERT_EQ(protect(code, 16, 0x20, &previous), 1);
+    EXPECT_EQ(previous, 0x40u);
+
+    int outside = 0;
+    EXPECT_EQ(query(&outside, info, sizeof info), 0u);
+    EXPECT_EQ(protect(&outside, 4, 0x04, &previous), 0);
+}
+
+TEST(WindowsStandIns, WideCharToMultiByteConvertsForCodePage1252) {
+    const auto convert = kernel32<WideCharToMultiByteFunction>("WideCharToMultiByte");
+    const auto lastError = kernel32<GetLastErrorFunction>("GetLastError");
+    struct Case {
+        std::u16string wide;
+        int32_t count;  // -1: up to and with the terminating NUL
+        std::string narrow;
+        bool usedDefault;
+    };
+    const Case cases[] = {
+        {u"A\u20AC\u00E4\u00FF", 4, "A\x80\xE4\xFF", false},  // Euro sign and Latin-1 letters
+        {u"x\u4E2Dy", 3, "x?y", true},                        // no equivalent: the default character
+        {u"a\U0001F600b", 4, "a?b", true},                     // a surrogate pair is one character
+        {{u'a', char16_t{0xD800}, u'b'}, 3, "a?b", true},      // so is a lone surrogate
+        {u"ab", -1, std::string("ab\0", 3), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert(0, 0, c.wide.c_str(), c.count, nullptr, 0, nullptr, nullptr),
+                  static_cast<int32_t>(c.narrow.size()));
+        char buffer[16] = {};
+        int32_t used = -1;
+        ASSERT_EQ(convert(0, 0, c.wide.c_str(), c.count, buffer, sizeof buffer, nullptr, &used),
+                  static_cast<int32_t>(c.narrow.size()));
+        EXPECT_EQ(std::string(buffer, c.narrow.size()), c.narrow);
+        EXPECT_EQ(used != 0, c.usedDefault);
+    }
+    char buffer[4] = {};
+    EXPECT_EQ(convert(1252, 0, u"\u4E2D", 1, buffer, sizeof buffer, "#", nullptr), 1);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_EQ(convert(0, 0, u"abc", 3, buffer, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(), 122u) << "ERROR_INSUFFICIENT_BUFFER";
+    EXPECT_EQ(convert(65001, 0, u"abc", 3, buffer, sizeof buffer, nullptr, nullptr), 0);
+    EXPECT_EQ(lastError(), 87u) << "ERROR_INVALID_PARAMETER: only the ANSI code page 1252";
+}
+
+}  // namespace
