@@ -148,7 +148,7 @@ bool LeanHost::create() {
         info.name = properties.name ? properties.name : "";
         info.defaultValue = properties.defaultValue;
         info.enumList = properties.datatypeExtra;
-        if (!info.guiSide() || info.alsoDsp()) {
+        if (pinIsDspSide(info.flags)) {
             tableOfDsp_[static_cast<std::size_t>(dspNumber)] = tablePin;
             info.dspNumber = dspNumber++;
         }

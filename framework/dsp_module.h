@@ -16,6 +16,7 @@
 #include "framework/abi/plugs.h"
 #include "framework/abi/requests.h"
 #include "framework/guard.h"
+#include "framework/pin_numbers.h"
 #include "framework/pin_table.h"
 #include "framework/plug_object.h"
 
@@ -26,12 +27,12 @@ class DspModule;
 // One DSP-side pin: where its value lives and what the host last said of it.
 class Pin {
 public:
-    Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* variable) noexcept;
+    Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable) noexcept;
     virtual ~Pin() = default;
 
     void* valueAddress() const noexcept { return value_; }
     DspModule& module() const noexcept { return *module_; }
-    std::int32_t number() const noexcept { return number_; }
+    DspPin number() const noexcept { return number_; }
     PinStatus status() const noexcept { return status_; }
     PinDatatype datatype() const noexcept { return datatype_; }
 
@@ -45,7 +46,7 @@ private:
 
     void* value_;              // the module's variable, or &ownStorage_
     DspModule* module_;
-    std::int32_t number_;      // DSP pin number
+    DspPin number_;
     PinStatus status_ = kPinIdle;
     PinDatatype datatype_;
     union {                    // used when the table gives no variable
@@ -79,7 +80,7 @@ public:
     // (setProcessRoutine) and set initial values after calling the base.
     virtual void open();
     virtual void close();
-    virtual bool getPinProperties(std::int32_t tablePin, PinProperties& properties);
+    virtual bool getPinProperties(TablePin tablePin, PinProperties& properties);
 
     void setSampleRate(float rate) noexcept { plug_.sampleRate = rate; }
     void setBlockSize(std::int32_t size) noexcept { plug_.blockSize = size; }
@@ -87,7 +88,7 @@ public:
     std::int32_t getBlockSize() const noexcept { return plug_.blockSize; }
 
     // The pin with this DSP number, or null outside the array.
-    Pin* getPin(std::int32_t number) noexcept;
+    Pin* getPin(DspPin number) noexcept;
     std::int32_t pinCount() const noexcept { return pinCount_; }
 
     intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
@@ -101,10 +102,10 @@ public:
 
     // The change notice on an output: SetPinStatus with the current sample
     // clock and Changed. Nothing is sent for a pin that was not built.
-    void notifyChanged(std::int32_t dspPin) noexcept;
+    void notifyChanged(DspPin pin) noexcept;
     // The change notice on a text output: the host copies the text. A null
     // text is sent as the empty text.
-    void sendText(std::int32_t dspPin, const char* text) noexcept;
+    void sendText(DspPin pin, const char* text) noexcept;
 
     // A process routine that only tells the host there is no audio work.
     static void sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;

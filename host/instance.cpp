@@ -429,7 +429,7 @@ void Instance::writeHeldValue(const PinInfo& pin, const PinValue& value) {
 // A GUI-side value the DSP part also reads reaches it as a pin change.
 void Instance::passToDsp(int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-    if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
+    if (!(pin.flags & kPinFlagGuiSide) || !pinIsDspSide(pin.flags) || pin.dspNumber < 0) return;
     const PinValue value = values_[static_cast<size_t>(tablePin)];
     queueInputChange(tablePin, kPinChanged,
                      [this, tablePin, value] { writeHeldValue(pins_[static_cast<size_t>(tablePin)], value); });

@@ -19,14 +19,13 @@
 #include <cstdint>
 
 #include "convert/midi.h"
-#include "convert/midi_pins.h"
+#include "families/relay.h"
 #include "framework/dsp_module.h"
-#include "framework/relay.h"
 #include "framework/pin_table.h"
 
 namespace dsp2gui {
 
-class MidiDspModule : public DspModule {
+class MidiDsp : public DspModule {
 public:
     // Whether the module's table carries the four condition parameters
     // (MIDI2GuiBool), whose changes clear the outputs as well.
@@ -51,14 +50,25 @@ public:
         RelayCell guiSideCells[kMaxGuiSidePins];
     };
 
-    MidiDspModule(HostCallback callback, void* hostData, PinTable table, Conditions conditions) noexcept
-        : DspModule(callback, hostData, table, &storage_), conditions_(conditions) {}
+    // Where a table's rows keep their values: the relay output and the
+    // parameters take the fields in table order, the "MIDI" input none, each
+    // GUI-only row a cell.
+    static constexpr FieldsThenCells<7> kStoragePlan{
+        .fields = {offsetof(Storage, relayOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
+                   offsetof(Storage, statusCondition), offsetof(Storage, channelCondition),
+                   offsetof(Storage, data1Condition), offsetof(Storage, data2Condition)},
+        .firstCell = offsetof(Storage, guiSideCells),
+        .cellSize = sizeof(RelayCell),
+        .cellCount = kMaxGuiSidePins,
+    };
 
-    // A module's table with the storage of each pin: the relay output, the
-    // parameters in table order, a cell for each GUI-side pin, none for the
-    // "MIDI" input (messages arrive as events).
-    template <std::size_t N>
-    static constexpr std::array<PinSpec, N> pinTable(const std::array<MidiPinInfo, N>& pins) noexcept;
+    struct Config {
+        PinTable table;  // one of the tables of families/midi_pins.h
+        Conditions conditions;
+    };
+
+    MidiDsp(HostCallback callback, void* hostData, const Config& config) noexcept
+        : DspModule(callback, hostData, config.table, &storage_), conditions_(config.conditions) {}
 
     void open() override;
     void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value) override;
@@ -69,41 +79,10 @@ private:
     Conditions conditions_;
 };
 
-template <std::size_t N>
-constexpr std::array<PinSpec, N> MidiDspModule::pinTable(const std::array<MidiPinInfo, N>& pins) noexcept {
-    // The parameters the DSP half builds a Pin for, in the order they appear
-    // in every MIDI table; each with a variable of its pin type's width.
-    constexpr std::int32_t kParameterOffsets[] = {
-        offsetof(Storage, stripMode),       offsetof(Storage, channel),
-        offsetof(Storage, statusCondition), offsetof(Storage, channelCondition),
-        offsetof(Storage, data1Condition),  offsetof(Storage, data2Condition),
-    };
-    constexpr std::int32_t kCell = offsetof(Storage, guiSideCells);
-    constexpr std::int32_t kCellSize = sizeof(RelayCell);
-    constexpr std::int32_t kGuiSideOffsets[kMaxGuiSidePins] = {
-        kCell, kCell + kCellSize, kCell + 2 * kCellSize, kCell + 3 * kCellSize, kCell + 4 * kCellSize,
-        kCell + 5 * kCellSize,
-    };
-    // The tables are constants: a table with more parameters or GUI-side
-    // pins than there is storage for indexes past these arrays and does not
-    // compile.
-    std::array<PinSpec, N> specs{};
-    std::size_t parameter = 0;
-    std::size_t guiCell = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        const MidiPinInfo& pin = pins[i];
-        const bool guiOnly = (pin.flags & kPinFlagGuiSide) && !(pin.flags & kPinFlagAlsoDsp);
-        std::int32_t offset = kNoStorage;
-        if (i == 0) {
-            offset = offsetof(Storage, relayOut);
-        } else if (guiOnly) {
-            offset = kGuiSideOffsets[guiCell++];
-        } else if (pin.datatype != kPinMidi) {
-            offset = kParameterOffsets[parameter++];
-        }
-        specs[i] = {pin.name, pin.direction, pin.datatype, pin.defaultValue, pin.enumList, pin.flags, offset};
-    }
-    return specs;
+// A MIDI module's table.
+template <ModulePins Pins, std::size_t N>
+constexpr std::array<PinSpec, N> midiPinTable(const PinSpec (&rows)[N]) noexcept {
+    return buildPinTable<Pins>(rows, MidiDsp::kStoragePlan);
 }
 
 }  // namespace dsp2gui
