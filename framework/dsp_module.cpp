@@ -94,22 +94,22 @@ DspModule* DspModule::fromPlug(void* plug) noexcept {
     return module && module->plug() == record ? module : nullptr;
 }
 
-intptr_t DspModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+intptr_t DSP2GUI_CALL DspModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                                   void* pointer, float number) noexcept {
     DspModule* module = fromPlug(plug);
     if (!module) return 0;
     return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
 }
 
-void DspModule::eventEntry(void* object, DspEvent* event) noexcept {
+void DSP2GUI_CALL DspModule::eventEntry(void* object, DspEvent* event) noexcept {
     DspModule* module = fromObject(object);
     if (!module || !event) return;
     guarded([&] { module->handleEvent(*event); });
 }
 
-void DspModule::idleRoutine(void*, std::int32_t, std::int32_t) noexcept {}
+void DSP2GUI_CALL DspModule::idleRoutine(void*, std::int32_t, std::int32_t) noexcept {}
 
-void DspModule::sleepRoutine(void* object, std::int32_t, std::int32_t) noexcept {
+void DSP2GUI_CALL DspModule::sleepRoutine(void* object, std::int32_t, std::int32_t) noexcept {
     if (DspModule* module = fromObject(object)) module->sleep();
 }
 

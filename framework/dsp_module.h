@@ -70,16 +70,21 @@ public:
 
     DspPlug* plug() noexcept { return &plug_; }
 
-    // Hooks for the module.
+    // Hooks for the module, all on the host's audio thread.
+    // After Open: a DSP pin's status changed (the Pin says which).
     virtual void onPinChange(Pin& pin);
+    // After Open: one MIDI message for the "MIDI" input.
     virtual void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value);
+    // After Open: one event from the host (calls the two hooks above).
     virtual void handleEvent(const DspEvent& event);
     virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
                               float number);
-    // Builds the pins. Modules override to install their routine first
+    // Once: builds the pins. Modules override to install their routine first
     // (setProcessRoutine) and set initial values after calling the base.
     virtual void open();
+    // Last: before the object deletes itself.
     virtual void close();
+    // Any time, before Open first: one row of the module's table.
     virtual bool getPinProperties(TablePin tablePin, PinProperties& properties);
 
     void setSampleRate(float rate) noexcept { plug_.sampleRate = rate; }
@@ -108,19 +113,19 @@ public:
     void sendText(DspPin pin, const char* text) noexcept;
 
     // A process routine that only tells the host there is no audio work.
-    static void sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+    static void DSP2GUI_CALL sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
     // The routine installed at construction: does nothing.
-    static void idleRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+    static void DSP2GUI_CALL idleRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
 
     // Plain-function bridges to member routines, for process routines and
     // deferred calls: the host passes the DSP object's address.
     template <class Module, void (Module::*Member)(std::int32_t, std::int32_t)>
-    static void processRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept {
+    static void DSP2GUI_CALL processRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept {
         if (DspModule* self = fromObject(object))
             guarded([&] { (static_cast<Module*>(self)->*Member)(blockOffset, sampleCount); });
     }
     template <class Module, void (Module::*Member)()>
-    static void deferredRoutine(void* object) noexcept {
+    static void DSP2GUI_CALL deferredRoutine(void* object) noexcept {
         if (DspModule* self = fromObject(object)) guarded([&] { (static_cast<Module*>(self)->*Member)(); });
     }
 
@@ -130,9 +135,9 @@ public:
     static DspModule* fromObject(void* object) noexcept;
 
 private:
-    static intptr_t dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+    static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                                   void* pointer, float number) noexcept;
-    static void eventEntry(void* object, DspEvent* event) noexcept;
+    static void DSP2GUI_CALL eventEntry(void* object, DspEvent* event) noexcept;
 
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;

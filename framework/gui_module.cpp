@@ -90,7 +90,7 @@ GuiModule* GuiModule::fromPlug(void* plug) noexcept {
     return module;
 }
 
-intptr_t GuiModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+intptr_t DSP2GUI_CALL GuiModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                                   void* pointer, float number) noexcept {
     GuiModule* module = fromPlug(plug);
     if (!module) return 0;

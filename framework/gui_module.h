@@ -92,13 +92,16 @@ public:
 
     virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
                               float number);
-    // Hooks, all on the GUI thread. `keepValues` is true when the host
-    // opens with index 1. A notice reaches onPinChanged only while the part
-    // is not busy.
+    // Hooks, all on the host's GUI thread.
+    // First: `keepValues` is true when the host opens with index 1.
     virtual void onOpen(bool keepValues);
+    // Last: before the object deletes itself.
     virtual void close();
+    // After Open: a connection of the pin was made or removed.
     virtual void onConnected(TablePin tablePin);
     virtual void onDisconnected(TablePin tablePin);
+    // After Open (and inside Open's own writes): the pin's value changed.
+    // A notice reaches it only while the part is not busy.
     virtual void onPinChanged(GuiPin pin);
 
     GuiPin getPin(TablePinName auto pin) noexcept { return GuiPin(tablePin(pin), *this); }
@@ -151,7 +154,7 @@ public:
     using RequestTable = std::array<RequestRow, 5>;
 
 private:
-    static intptr_t dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+    static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                                   void* pointer, float number) noexcept;
     template <OwnWrites mode>
     static intptr_t pinChanged(GuiModule& m, std::int32_t index);
