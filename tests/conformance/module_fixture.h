@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/instance.h"
@@ -45,6 +46,20 @@ std::string echoName(plughost::EchoMode echo);
 
 // Bits of a float, for exact comparisons (-0.0, NaN).
 uint32_t bitsOf(float value);
+
+// A pin of the instance's table by its display name (a trailing blank may be
+// left out). Where two pins share a name the GUI-side one is meant, and of
+// two GUI-side ones the input or parameter ("Channel" of the MIDI modules);
+// a name the table lacks fails the test and gives -1.
+int32_t pinNamed(const plughost::Instance& instance, std::string_view name);
+
+// A user edit of a GUI-side pin named as in the table: edit(*instance, "Update", 1).
+void edit(plughost::Instance& instance, std::string_view pin, int32_t value);
+void edit(plughost::Instance& instance, std::string_view pin, float value);
+void edit(plughost::Instance& instance, std::string_view pin, const std::string& text);
+inline void edit(plughost::Instance& instance, std::string_view pin, const char* text) {
+    edit(instance, pin, std::string(text));
+}
 
 }  // namespace conformance
 

@@ -2,6 +2,7 @@
 // MIDI2GuiInt / MIDI2GuiFloat, and the MIDI pin tables.
 #include "convert/midi.h"
 #include "families/midi_pins.h"
+#include "tests/midi_filter_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -69,30 +70,14 @@ TEST(PackedMidiTest, PacksBytesInTheHostForm) {
 
 // ----------------------------------------------------------------- filtering
 
-// Independent statement of the accept rule for one first byte.
-bool expectedPass(int firstByte, int strip, int channelChoice) {
-    const bool system = firstByte >= 0xF0;
-    const bool timing = firstByte == 0xF1 || firstByte == 0xF8 || firstByte == 0xF9 || firstByte == 0xFE;
-    if (strip == 1 && timing) return false;
-    if (strip == 2 && system) return false;
-    if (system) return true;  // never dropped by channel
-    const int channel = (firstByte % 16) + 1;
-    return channelChoice == 0 || channel == channelChoice;
-}
-
-TEST(MidiFilterTest, EveryFirstByteAgainstStripModesAndChannelChoices) {
-    const int stripModes[] = {0, 1, 2, 3, -1, 256};  // 3, -1, 256: out of range, strip nothing
-    const int channelChoices[] = {0, 1, 10, 13, 16, 17, -1};
-    for (int fb = 0; fb < 256; ++fb) {
-        for (int strip : stripModes) {
-            for (int ch : channelChoices) {
-                // Data bytes and bits 24-31 must not influence the decision.
-                for (std::uint32_t rest : {0x00000000u, 0x007F4000u, 0xFF000000u}) {
-                    const auto v = static_cast<PackedMidi>(rest | static_cast<std::uint32_t>(fb));
-                    EXPECT_EQ(midiPassesFilter(v, strip, ch), expectedPass(fb, strip, ch))
-                        << "first byte " << fb << " strip " << strip << " channel " << ch << " rest " << rest;
-                }
-            }
+TEST(MidiFilterTest, TableOfFirstBytesStripModesAndChannels) {
+    for (const midi_filter_cases::FilterCase& c : midi_filter_cases::kCases) {
+        // Data bytes and bits 24-31 must not influence the decision.
+        for (std::uint32_t rest : {0x00000000u, 0x007F4000u, 0xFF000000u}) {
+            const auto v = static_cast<PackedMidi>(rest | c.firstByte);
+            EXPECT_EQ(midiPassesFilter(v, c.stripOut, c.channel), c.passes)
+                << std::hex << "first byte 0x" << c.firstByte << std::dec << " strip " << c.stripOut << " channel "
+                << c.channel << std::hex << " rest 0x" << rest;
         }
     }
 }
