@@ -83,8 +83,8 @@ void NumberListGui::readSetting(TablePin tablePin) {
 }
 
 std::int32_t NumberListGui::listOutput() {
-    const std::int32_t number = config_.roundsFloat ? roundToInt(getFloat(kRelayInPin), roundingOffset_)
-                                                    : getInt(kRelayInPin);
+    const std::int32_t number =
+        config_.roundsFloat ? roundToInt(getFloat(kRelayInPin), roundingOffset_) : getInt(kRelayInPin);
     return chooseListValue(number);
 }
 

@@ -36,14 +36,14 @@ public:
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
-        std::int32_t relayOut;         // "DSP 2 GUI - Out": the relayed PackedMidi
-        std::int16_t stripMode;        // "Strip Out " (StripOut)
-        std::int16_t channel;          // "Channel": 0 all, 1-16 one channel
+        std::int32_t relayOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
+        std::int16_t stripMode;  // "Strip Out " (StripOut)
+        std::int16_t channel;    // "Channel": 0 all, 1-16 one channel
         // MIDI2GuiBool's conditions; watched for changes, never read here.
-        std::int16_t statusCondition;  // "Status TRUE if"
-        std::int16_t channelCondition; // "Channel TRUE if"
-        std::int32_t data1Condition;   // "Data 1 TRUE if"
-        std::int32_t data2Condition;   // "Data 2 TRUE if"
+        std::int16_t statusCondition;   // "Status TRUE if"
+        std::int16_t channelCondition;  // "Channel TRUE if"
+        std::int32_t data1Condition;    // "Data 1 TRUE if"
+        std::int32_t data2Condition;    // "Data 2 TRUE if"
         // The GUI-side pins report an address in the DSP object too, though
         // nothing reads or writes it; each gets a cell wide enough for any
         // pin type.

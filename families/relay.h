@@ -55,9 +55,8 @@ struct RelayCells {
 template <ModulePins Pins, std::size_t N>
 constexpr std::array<PinSpec, N> relayPinTable(const PinSpec (&rows)[N]) noexcept {
     static_assert(N <= RelayCells::kMaxPins, "one storage cell per table row");
-    return buildPinTable<Pins>(rows, [](std::size_t row, const PinSpec&) {
-        return static_cast<std::int32_t>(sizeof(RelayCell) * row);
-    });
+    return buildPinTable<Pins>(
+        rows, [](std::size_t row, const PinSpec&) { return static_cast<std::int32_t>(sizeof(RelayCell) * row); });
 }
 
 // The table pin every relay follows ("Bool", "Int", "Float" or "Text"; DSP

@@ -22,8 +22,7 @@ inline constexpr std::int32_t kFalseIfEqual = 0;
 // counts as equal under "Eq to TH" and as greater under "TH or Less".
 template <class Number>
 constexpr bool thresholdOutput(Number value, Number threshold, std::int32_t falseIf, bool invert) noexcept {
-    const bool result =
-        falseIf == kFalseIfEqual ? (value < threshold || value > threshold) : !(value <= threshold);
+    const bool result = falseIf == kFalseIfEqual ? (value < threshold || value > threshold) : !(value <= threshold);
     return result != invert;
 }
 
@@ -45,8 +44,8 @@ class ThresholdGui : public GuiModule {
 public:
     // What differs between the twins.
     struct Config {
-        bool floats;           // value and threshold are floats, not integers
-        bool invertEvaluates;  // a notice for "Invert output" evaluates at once
+        bool floats;                 // value and threshold are floats, not integers
+        bool invertEvaluates;        // a notice for "Invert output" evaluates at once
         ThresholdPin openResets[5];  // pins Open with false resets to zero/FALSE, in order
     };
 

@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/dsp_module.h"
 #include "families/relay.h"
+#include "framework/dsp_module.h"
 #include "framework/pin_table.h"
 
 namespace dsp2gui {
@@ -90,16 +90,16 @@ public:
         union {
             float volts;
             std::int32_t rounded;
-        } relayOut;                    // "DSP 2 GUI - Out"
-        const float* voltsBuffer;      // "Volts": the host's sample buffer of the current block
+        } relayOut;                // "DSP 2 GUI - Out"
+        const float* voltsBuffer;  // "Volts": the host's sample buffer of the current block
         union {
             const char* text;
             std::int32_t intValue;
             std::int16_t enumValue;
-        } guiOutput;                   // "Text", "Int" or "List"
-        std::int16_t samplingMethod;   // "Sampling Method" (SamplingMethod)
-        float samplingRate;            // the rate parameter, in hertz, as corrected
-        std::int16_t roundingMode;     // "Rounding Mode" (Volts2GuiInt)
+        } guiOutput;                  // "Text", "Int" or "List"
+        std::int16_t samplingMethod;  // "Sampling Method" (SamplingMethod)
+        float samplingRate;           // the rate parameter, in hertz, as corrected
+        std::int16_t roundingMode;    // "Rounding Mode" (Volts2GuiInt)
         GuiSideCell guiSideCells[kMaxGuiSidePins];
     };
 
@@ -107,8 +107,7 @@ public:
     // Pin for take these fields in order, the GUI-only rows the cells.
     static constexpr FieldsThenCells<6> kStoragePlan{
         .fields = {offsetof(Storage, relayOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
-                   offsetof(Storage, samplingMethod), offsetof(Storage, samplingRate),
-                   offsetof(Storage, roundingMode)},
+                   offsetof(Storage, samplingMethod), offsetof(Storage, samplingRate), offsetof(Storage, roundingMode)},
         .firstCell = offsetof(Storage, guiSideCells),
         .cellSize = sizeof(GuiSideCell),
         .cellCount = kMaxGuiSidePins,
@@ -165,15 +164,15 @@ private:
     Relay relay_;
     GuiOutput guiOutput_;
 
-    bool idle_ = true;           // no chain of sampling ticks is running
-    float startSample_ = 0.0f;   // raw sample captured at the start of a period
-    float endSample_ = 0.0f;     // raw sample captured last
-    float sum_ = 0.0f;           // raw samples added in single precision, in order
-    std::int32_t count_ = 0;     // samples added to sum_
-    std::int32_t remaining_ = 0; // samples left before a wind-down ends
-    float volts_ = 0.0f;         // the last value computed, in volts
-    float hostRate_ = 0.0f;      // the plug's sample rate at Open
-    std::int32_t period_ = 1;    // samples from one tick to the next
+    bool idle_ = true;            // no chain of sampling ticks is running
+    float startSample_ = 0.0f;    // raw sample captured at the start of a period
+    float endSample_ = 0.0f;      // raw sample captured last
+    float sum_ = 0.0f;            // raw samples added in single precision, in order
+    std::int32_t count_ = 0;      // samples added to sum_
+    std::int32_t remaining_ = 0;  // samples left before a wind-down ends
+    float volts_ = 0.0f;          // the last value computed, in volts
+    float hostRate_ = 0.0f;       // the plug's sample rate at Open
+    std::int32_t period_ = 1;     // samples from one tick to the next
     double roundingOffset_ = 0.0;
     // Ticks scheduled and not yet run, and the clock of the one scheduled
     // last: with more than one pending, the others belong to a chain that a

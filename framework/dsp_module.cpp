@@ -39,7 +39,8 @@ Pin::Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable)
 }
 
 void Pin::sendStatus(std::int32_t sampleClock, PinStatus status) noexcept {
-    module_->callHost(kDspHostSetPinStatus, indexOf(number_), status, reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
+    module_->callHost(kDspHostSetPinStatus, indexOf(number_), status,
+                      reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
 }
 
 float Pin::currentVolts() const noexcept {
@@ -95,7 +96,7 @@ DspModule* DspModule::fromPlug(void* plug) noexcept {
 }
 
 intptr_t DSP2GUI_CALL DspModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept {
+                                               void* pointer, float number) noexcept {
     DspModule* module = fromPlug(plug);
     if (!module) return 0;
     return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
@@ -122,28 +123,34 @@ intptr_t DspModule::dispatch(std::int32_t request, std::int32_t index, std::int3
         intptr_t (*handle)(DspModule&, std::int32_t index, std::int32_t value, void* pointer, float number);
     };
     static constexpr Row kRequests[] = {
-        {kDspOpen, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspOpen,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              m.open();
              return 0;
          }},
-        {kDspClose, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspClose,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              m.close();
              delete &m;
              return 1;
          }},
-        {kDspSetSampleRate, [](DspModule& m, std::int32_t, std::int32_t, void*, float number) -> intptr_t {
+        {kDspSetSampleRate,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float number) -> intptr_t {
              m.setSampleRate(number);
              return 0;
          }},
-        {kDspSetBlockSize, [](DspModule& m, std::int32_t, std::int32_t value, void*, float) -> intptr_t {
+        {kDspSetBlockSize,
+         [](DspModule& m, std::int32_t, std::int32_t value, void*, float) -> intptr_t {
              m.setBlockSize(value);
              return 0;
          }},
-        {kDspGetPinProperties, [](DspModule& m, std::int32_t index, std::int32_t, void* pointer, float) -> intptr_t {
+        {kDspGetPinProperties,
+         [](DspModule& m, std::int32_t index, std::int32_t, void* pointer, float) -> intptr_t {
              if (!pointer) return 0;
              return m.getPinProperties(TablePin{index}, *static_cast<PinProperties*>(pointer)) ? 1 : 0;
          }},
-        {kDspGetProcessRoutine, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspGetProcessRoutine,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              processRoutineInfo = {1, 16, &m.routineRecord_, 0};
              return reinterpret_cast<intptr_t>(&processRoutineInfo);
          }},
@@ -218,8 +225,8 @@ void DspModule::buildPins() {
         last = properties;
         any = true;
         if (!pinIsDspSide(properties.flags)) continue;
-        new (&pins_[built]) Pin(*this, DspPin{built}, static_cast<PinDatatype>(properties.datatype),
-                                properties.variable);
+        new (&pins_[built])
+            Pin(*this, DspPin{built}, static_cast<PinDatatype>(properties.datatype), properties.variable);
         pinCount_ = ++built;
     }
     // The host holds more pins than the table describes: a last DSP pin that
@@ -267,8 +274,8 @@ void DspModule::sendText(DspPin pin, const char* text) noexcept {
     callHost(kDspHostSendText, indexOf(pin), 0, const_cast<char*>(text ? text : ""));
 }
 
-void DspModule::addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1,
-                         std::int32_t intParam2, void* pointerParam) noexcept {
+void DspModule::addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
+                         void* pointerParam) noexcept {
     DspEvent event{timeStamp, kind, intParam1, intParam2, pointerParam, nullptr};
     callHost(kDspHostAddEvent, 0, 0, &event);
 }

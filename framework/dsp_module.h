@@ -44,12 +44,12 @@ public:
 private:
     friend class DspModule;
 
-    void* value_;              // the module's variable, or &ownStorage_
+    void* value_;  // the module's variable, or &ownStorage_
     DspModule* module_;
     DspPin number_;
     PinStatus status_ = kPinIdle;
     PinDatatype datatype_;
-    union {                    // used when the table gives no variable
+    union {  // used when the table gives no variable
         std::int16_t enumValue;
         std::uint8_t boolValue;
         std::int32_t intValue;
@@ -96,8 +96,8 @@ public:
     Pin* getPin(DspPin number) noexcept;
     std::int32_t pinCount() const noexcept { return pinCount_; }
 
-    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
-                      void* pointer = nullptr, float number = 0.0f) noexcept;
+    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
+                      float number = 0.0f) noexcept;
     std::int32_t getSampleClock() noexcept;
     void setProcessRoutine(ProcessRoutine routine) noexcept;
     void addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
@@ -136,7 +136,7 @@ public:
 
 private:
     static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept;
+                                               void* pointer, float number) noexcept;
     static void DSP2GUI_CALL eventEntry(void* object, DspEvent* event) noexcept;
 
     void buildPins();
@@ -144,12 +144,12 @@ private:
 
     HostCallback callback_;
     DspPlug plug_;
-    Pin* pins_ = nullptr;        // pinCount_ Pins, owned
+    Pin* pins_ = nullptr;  // pinCount_ Pins, owned
     std::int32_t pinCount_ = 0;
     ProcessRoutineRecord routineRecord_;
     PinTable table_;
     void* storage_;
-    std::uint32_t aliveTag_;     // a live object carries kAlive; cleared on destruction
+    std::uint32_t aliveTag_;  // a live object carries kAlive; cleared on destruction
 };
 
 }  // namespace dsp2gui

@@ -62,16 +62,14 @@ TextBuffer GuiPin::getExtraText() const noexcept {
 
 void GuiPin::setExtraText(std::string_view text) const noexcept {
     TextBuffer terminated(text);
-    module_->callHost(kGuiHostSetPinExtraText, indexOf(pin_), kExtraTextCapacity, const_cast<char*>(terminated.c_str()));
+    module_->callHost(kGuiHostSetPinExtraText, indexOf(pin_), kExtraTextCapacity,
+                      const_cast<char*>(terminated.c_str()));
 }
 
 // ---------------------------------------------------------- GuiModule
 
 GuiModule::GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites) noexcept
-    : callback_(callback),
-      aliveTag_(kAlive),
-      requests_(&requestsFor(ownWrites)),
-      ownWrites_(ownWrites) {
+    : callback_(callback), aliveTag_(kAlive), requests_(&requestsFor(ownWrites)), ownWrites_(ownWrites) {
     std::memset(&plug_, 0, sizeof plug_);
     plug_.magic = kGuiPlugMagic;
     plug_.version = 1;
@@ -91,7 +89,7 @@ GuiModule* GuiModule::fromPlug(void* plug) noexcept {
 }
 
 intptr_t DSP2GUI_CALL GuiModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept {
+                                               void* pointer, float number) noexcept {
     GuiModule* module = fromPlug(plug);
     if (!module) return 0;
     return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
@@ -127,23 +125,27 @@ constexpr GuiModule::RequestTable GuiModule::requestsFor() noexcept {
     return {{
         // First: the request that comes most often.
         {kGuiPinChanged, &GuiModule::pinChanged<mode>},
-        {kGuiOpen, [](GuiModule& m, std::int32_t index) -> intptr_t {
+        {kGuiOpen,
+         [](GuiModule& m, std::int32_t index) -> intptr_t {
              m.onOpen(index == 1);
              m.busy_ = false;
              m.resetPending_ = false;
              return 0;
          }},
-        {kGuiClose, [](GuiModule& m, std::int32_t) -> intptr_t {
+        {kGuiClose,
+         [](GuiModule& m, std::int32_t) -> intptr_t {
              m.close();
              delete &m;
              return 1;
          }},
-        {kGuiConnected, [](GuiModule& m, std::int32_t index) -> intptr_t {
+        {kGuiConnected,
+         [](GuiModule& m, std::int32_t index) -> intptr_t {
              m.resetPending_ = true;
              m.onConnected(TablePin{index});
              return 0;
          }},
-        {kGuiDisconnected, [](GuiModule& m, std::int32_t index) -> intptr_t {
+        {kGuiDisconnected,
+         [](GuiModule& m, std::int32_t index) -> intptr_t {
              m.resetPending_ = true;
              m.onDisconnected(TablePin{index});
              return 0;

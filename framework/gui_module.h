@@ -117,8 +117,8 @@ public:
     TextBuffer getExtraText(TablePinName auto pin) noexcept { return getPin(pin).getExtraText(); }
     void setExtraText(TablePinName auto pin, std::string_view text) noexcept { getPin(pin).setExtraText(text); }
 
-    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
-                      void* pointer = nullptr, float number = 0.0f) noexcept;
+    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
+                      float number = 0.0f) noexcept;
 
     // The GUI object behind a plug address from the host, or null.
     static GuiModule* fromPlug(void* plug) noexcept;
@@ -155,7 +155,7 @@ public:
 
 private:
     static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept;
+                                               void* pointer, float number) noexcept;
     template <OwnWrites mode>
     static intptr_t pinChanged(GuiModule& m, std::int32_t index);
     template <OwnWrites mode>

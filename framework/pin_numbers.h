@@ -24,8 +24,10 @@ constexpr std::int32_t indexOf(DspPin pin) noexcept { return static_cast<std::in
 // A module's own pin enumeration: a scoped enumeration whose enumerators
 // name the rows of its table in order and end with `Count`.
 template <class Pins>
-concept ModulePins = std::is_enum_v<Pins> && !std::is_convertible_v<Pins, int> && requires { Pins::Count; } &&
-                     !std::same_as<Pins, TablePin> && !std::same_as<Pins, DspPin>;
+concept ModulePins = std::is_enum_v<Pins> && !std::is_convertible_v<Pins, int> && requires {
+    Pins::Count;
+}
+&&!std::same_as<Pins, TablePin> && !std::same_as<Pins, DspPin>;
 
 // What names a table pin: a TablePin, or a row of a module's enumeration.
 template <class Name>

@@ -22,12 +22,12 @@ namespace dsp2gui {
 inline constexpr std::int32_t kNoStorage = -1;
 
 struct PinSpec {
-    const char* name;            // display name, used exactly (trailing blanks included)
+    const char* name;  // display name, used exactly (trailing blanks included)
     PinDirection direction;
     PinDatatype datatype;
-    const char* defaultValue;    // null when the table gives none
-    const char* datatypeExtra;   // enumeration list of Enum pins, or null
-    std::int32_t flags;          // PinFlag bits
+    const char* defaultValue;                 // null when the table gives none
+    const char* datatypeExtra;                // enumeration list of Enum pins, or null
+    std::int32_t flags;                       // PinFlag bits
     std::int32_t storageOffset = kNoStorage;  // filled by the table builder
 
     constexpr bool guiOnly() const noexcept { return !pinIsDspSide(flags); }

@@ -96,12 +96,13 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK Bool2GuiList",
-    .about = "VEK Bool To GuiList - v1.1.0\n" DSP2GUI_CREDIT_LINE
-             "\n\nConverts incoming booleans to a list choice chosen in properties."
-             "\n\nThe Update pin controls how the list is updated. Keep it off (FALSE) if the list this module is attached "
-             "to does not change. Toggle it to TRUE momentarily to update the list immediately. Set it to TRUE constantly "
-             "to keep the list up to date."
-             "\n\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK Bool To GuiList - v1.1.0\n" DSP2GUI_CREDIT_LINE
+        "\n\nConverts incoming booleans to a list choice chosen in properties."
+        "\n\nThe Update pin controls how the list is updated. Keep it off (FALSE) if the list this module is attached "
+        "to does not change. Toggle it to TRUE momentarily to update the list immediately. Set it to TRUE constantly "
+        "to keep the list up to date."
+        "\n\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<RelayDsp, kDsp>,
     .makeGui = makeGuiPart<Bool2GuiListGui>,

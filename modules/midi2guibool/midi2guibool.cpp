@@ -79,14 +79,15 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK MIDI2GuiBool",
-    .about = "VEK MIDI To GuiBool - v1.0.3\n" DSP2GUI_CREDIT_LINE
-             "\n\nConverts MIDI to booleans, with an option to strip either realtime or all system messages, and to monitor "
-             "one or all MIDI channels."
-             "\n\n'Bool Combined' outputs 'TRUE' if all 4 conditions are 'TRUE'."
-             "\n\nPutting a negative number in either 'Data TRUE if' causes that pin to be 'TRUE' always. Since the largest "
-             "value either Data will be is 127, putting a number larger than 127 in the field will cause that pin to always "
-             "be 'FALSE'."
-             "\n\nParameter changes cause all outputs to become 'FALSE'.",
+    .about =
+        "VEK MIDI To GuiBool - v1.0.3\n" DSP2GUI_CREDIT_LINE
+        "\n\nConverts MIDI to booleans, with an option to strip either realtime or all system messages, and to monitor "
+        "one or all MIDI channels."
+        "\n\n'Bool Combined' outputs 'TRUE' if all 4 conditions are 'TRUE'."
+        "\n\nPutting a negative number in either 'Data TRUE if' causes that pin to be 'TRUE' always. Since the largest "
+        "value either Data will be is 127, putting a number larger than 127 in the field will cause that pin to always "
+        "be 'FALSE'."
+        "\n\nParameter changes cause all outputs to become 'FALSE'.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<MidiDsp, kDsp>,
     .makeGui = makeGuiPart<Midi2GuiBoolGui>,

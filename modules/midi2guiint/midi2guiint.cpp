@@ -18,13 +18,15 @@ constexpr MidiNumberGui::Config kGui{.output = MidiNumberGui::Output::Int};
 
 const ModuleRegistration thisModule{
     .identifier = "VEK MIDI2GuiInt",
-    .about = "VEK MIDI To GuiInt - v1.0.3\n" DSP2GUI_CREDIT_LINE
-             "\n\nConverts MIDI to integers, with an option to strip either realtime or all system messages, and to monitor "
-             "one or all MIDI channels."
-             "\n\n'Int Combined' outputs a long integer with all 3 bytes of the MIDI message combined, in the form 0x00d2d1sc, "
-             "where d2 = data byte 2, d1 = data byte 1, s = status, and c = channel."
-             "\n\n'Channel' out outputs either the channel number (1..16), or 0 for all channels."
-             "\n\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK MIDI To GuiInt - v1.0.3\n" DSP2GUI_CREDIT_LINE
+        "\n\nConverts MIDI to integers, with an option to strip either realtime or all system messages, and to monitor "
+        "one or all MIDI channels."
+        "\n\n'Int Combined' outputs a long integer with all 3 bytes of the MIDI message combined, in the form "
+        "0x00d2d1sc, "
+        "where d2 = data byte 2, d1 = data byte 1, s = status, and c = channel."
+        "\n\n'Channel' out outputs either the channel number (1..16), or 0 for all channels."
+        "\n\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<MidiDsp, kDsp>,
     .makeGui = makeGuiPart<MidiNumberGui, kGui>,

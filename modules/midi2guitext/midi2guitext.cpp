@@ -46,10 +46,11 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK MIDI2GuiText",
-    .about = "VEK MIDI To GuiText - v1.0.3\n" DSP2GUI_CREDIT_LINE
-             "\n\nConverts MIDI to text, with an option to strip either realtime or all system messages, and to monitor one "
-             "or all MIDI channels."
-             "\n\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK MIDI To GuiText - v1.0.3\n" DSP2GUI_CREDIT_LINE
+        "\n\nConverts MIDI to text, with an option to strip either realtime or all system messages, and to monitor one "
+        "or all MIDI channels."
+        "\n\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<MidiDsp, kDsp>,
     .makeGui = makeGuiPart<Midi2GuiTextGui>,

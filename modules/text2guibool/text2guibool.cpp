@@ -91,15 +91,16 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK Text2GuiBool",
-    .about = "VEK Text To GuiBool - v1.0.2\n" DSP2GUI_CREDIT_LINE
-             "\n"
-             "\nConverts incoming text to a boolean.\n"
-             "\nIf 'Interpret Text' is selected, then the output will be TRUE if 'true', 'yes' or 'on' is input, or any "
-             "words listed in 'Other TRUE Words'. This test is case insensitive.\n"
-             "\nIf you would like your own words to be TRUE, enter a comma seperated list in the 'Other TRUE Words' field. "
-             "For example, to have the output equal TRUE if the user inputs 'snork' or 'foo', then put 'snork,foo' in the "
-             "'Other TRUE Words' field.\n"
-             "\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK Text To GuiBool - v1.0.2\n" DSP2GUI_CREDIT_LINE
+        "\n"
+        "\nConverts incoming text to a boolean.\n"
+        "\nIf 'Interpret Text' is selected, then the output will be TRUE if 'true', 'yes' or 'on' is input, or any "
+        "words listed in 'Other TRUE Words'. This test is case insensitive.\n"
+        "\nIf you would like your own words to be TRUE, enter a comma seperated list in the 'Other TRUE Words' field. "
+        "For example, to have the output equal TRUE if the user inputs 'snork' or 'foo', then put 'snork,foo' in the "
+        "'Other TRUE Words' field.\n"
+        "\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<RelayDsp, kDsp>,
     .makeGui = makeGuiPart<Text2GuiBoolGui>,

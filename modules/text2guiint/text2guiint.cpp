@@ -90,16 +90,17 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK Text2GuiInt",
-    .about = "VEK Text To GuiInt - v1.0.2\n" DSP2GUI_CREDIT_LINE
-             "\n"
-             "\nConverts incoming text to an integer value.\n"
-             "\nIf 'Interpret Text' is selected in properties, then some common numeric words (one through twenty "
-             "inclusive) will output the appropriate values. Any other words will put out the value 0 (zero).\n"
-             "\nYou can also enter your own word/value pairs in the 'Other Conversions' field. The format is "
-             "'word=value,word=value', etc. For example, you could put 'Ichi=1,Ni,San,Shi,Go,Ju=10' to count from 1 to "
-             "5, and 10, in Japanese. If no value is noted, then the value increases by one for each number, as shown in "
-             "the example.\n"
-             "\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK Text To GuiInt - v1.0.2\n" DSP2GUI_CREDIT_LINE
+        "\n"
+        "\nConverts incoming text to an integer value.\n"
+        "\nIf 'Interpret Text' is selected in properties, then some common numeric words (one through twenty "
+        "inclusive) will output the appropriate values. Any other words will put out the value 0 (zero).\n"
+        "\nYou can also enter your own word/value pairs in the 'Other Conversions' field. The format is "
+        "'word=value,word=value', etc. For example, you could put 'Ichi=1,Ni,San,Shi,Go,Ju=10' to count from 1 to "
+        "5, and 10, in Japanese. If no value is noted, then the value increases by one for each number, as shown in "
+        "the example.\n"
+        "\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<RelayDsp, kDsp>,
     .makeGui = makeGuiPart<Text2GuiIntGui>,

@@ -128,21 +128,23 @@ private:
 
 const ModuleRegistration thisModule{
     .identifier = "VEK Text2GuiList",
-    .about = "VEK Text To GuiList - v1.1.0\n" DSP2GUI_CREDIT_LINE
-             "\n\nConverts incoming text to a list choice."
-             "\n\nIf Interpret Text is selected in paramaters, then List Choices can be selected by their names, numbers "
-             "(one..twenty), or ordinal position (first..twentieth), or from a list of word/value pairs you can enter in the "
-             "'Other Conversions' field. Any other words will put out the value 0 (zero)."
-             "\n\nYou can also enter your own word/value pairs in the 'Other Conversions' field. The format is "
-             "'word=value,word=value', etc. For example, you could put 'I=1,II,III,IV,V,X=10' to count from 1 to 5, and 10, "
-             "in roman numerals. If no value is noted, then the value increases by one for each number, as shown in the "
-             "example."
-             "\n\nIf Interpret Common Words is selected in properties, then some common ordinal words will output the "
-             "appropriate values."
-             "\n\nThe Update pin controls how the list is updated. Keep it off (FALSE) if the list this module is attached "
-             "to does not change. Toggle it to TRUE momentarily to update the list immediately. Set it to TRUE constantly "
-             "to keep the list up to date."
-             "\n\nParameter changes reflect in the output immediately.",
+    .about =
+        "VEK Text To GuiList - v1.1.0\n" DSP2GUI_CREDIT_LINE
+        "\n\nConverts incoming text to a list choice."
+        "\n\nIf Interpret Text is selected in paramaters, then List Choices can be selected by their names, numbers "
+        "(one..twenty), or ordinal position (first..twentieth), or from a list of word/value pairs you can enter in "
+        "the "
+        "'Other Conversions' field. Any other words will put out the value 0 (zero)."
+        "\n\nYou can also enter your own word/value pairs in the 'Other Conversions' field. The format is "
+        "'word=value,word=value', etc. For example, you could put 'I=1,II,III,IV,V,X=10' to count from 1 to 5, and 10, "
+        "in roman numerals. If no value is noted, then the value increases by one for each number, as shown in the "
+        "example."
+        "\n\nIf Interpret Common Words is selected in properties, then some common ordinal words will output the "
+        "appropriate values."
+        "\n\nThe Update pin controls how the list is updated. Keep it off (FALSE) if the list this module is attached "
+        "to does not change. Toggle it to TRUE momentarily to update the list immediately. Set it to TRUE constantly "
+        "to keep the list up to date."
+        "\n\nParameter changes reflect in the output immediately.",
     .rule = PropertiesRule::Plain,
     .makeDsp = makeDspPart<RelayDsp, kDsp>,
     .makeGui = makeGuiPart<Text2GuiListGui>,

@@ -25,16 +25,15 @@ std::vector<InstanceWatch>& instanceWatches() {
     return watches;
 }
 
-std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable,
-                                                 plughost::Instance::Options options) {
+std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable, plughost::Instance::Options options) {
     auto instance = std::make_unique<plughost::Instance>(library(deliverable), options);
     EXPECT_TRUE(instance->create()) << deliverable;
     for (InstanceWatch watch : instanceWatches()) watch(*instance, deliverable);
     return instance;
 }
 
-std::unique_ptr<plughost::Instance> openInstance(const std::string& deliverable,
-                                                 plughost::Instance::Options options, int32_t guiIndex) {
+std::unique_ptr<plughost::Instance> openInstance(const std::string& deliverable, plughost::Instance::Options options,
+                                                 int32_t guiIndex) {
     auto instance = makeInstance(deliverable, options);
     instance->open(guiIndex);
     return instance;
@@ -63,8 +62,8 @@ int32_t pinNamed(const plughost::Instance& instance, std::string_view name) {
     int bestScore = -1;
     for (const plughost::PinInfo& pin : instance.pins()) {
         std::string_view pinName = pin.name;
-        if (pinName != name && !(pinName.size() == name.size() + 1 && pinName.back() == ' ' &&
-                                 pinName.substr(0, name.size()) == name))
+        if (pinName != name &&
+            !(pinName.size() == name.size() + 1 && pinName.back() == ' ' && pinName.substr(0, name.size()) == name))
             continue;
         // Of two pins with one name, a GUI-side one, and of those an input
         // or parameter rather than an output.

@@ -28,8 +28,7 @@ std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable,
 
 // Same, then Open on both parts (GUI with `guiIndex`).
 std::unique_ptr<plughost::Instance> openInstance(const std::string& deliverable,
-                                                 plughost::Instance::Options options = {},
-                                                 int32_t guiIndex = 0);
+                                                 plughost::Instance::Options options = {}, int32_t guiIndex = 0);
 
 inline plughost::Instance::Options withEcho(plughost::EchoMode echo) {
     plughost::Instance::Options options;
@@ -38,9 +37,8 @@ inline plughost::Instance::Options withEcho(plughost::EchoMode echo) {
 }
 
 // The echo modes every GUI behaviour is checked under.
-inline constexpr plughost::EchoMode kAllEchoModes[] = {plughost::EchoMode::DuringWrite,
-                                                        plughost::EchoMode::AfterWrite,
-                                                        plughost::EchoMode::Never};
+inline constexpr plughost::EchoMode kAllEchoModes[] = {plughost::EchoMode::DuringWrite, plughost::EchoMode::AfterWrite,
+                                                       plughost::EchoMode::Never};
 
 std::string echoName(plughost::EchoMode echo);
 

@@ -36,18 +36,20 @@ enum class Pins : std::int32_t {
 // DSP numbers: 0 relay out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out",
 // 5 "Extra" and, when the host holds more pins, further "Extra" pins. The
 // storage is written in the rows: most pins use their own.
-constexpr auto kPins = buildPinTable<Pins>({
-    {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
-    relayInPin(kPinInt),
-    {"Int In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, intIn)},
-    {"Int Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, kNoStorage},
-    {"Routine", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp, offsetof(Storage, routine)},
-    {"List", kPinParameter, kPinEnum, "0", "A,B,C", kPinFlagsGuiParameter, kNoStorage},
-    {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp, kNoStorage},
-    {"Volts Out", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, voltsOut)},
-    {"Text Out", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, kNoStorage},
-    {"Extra", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp | kPinFlagRepeatLast, kNoStorage},
-}, [](std::size_t, const PinSpec& row) { return row.storageOffset; });
+constexpr auto kPins = buildPinTable<Pins>(
+    {
+        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
+        relayInPin(kPinInt),
+        {"Int In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, intIn)},
+        {"Int Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, kNoStorage},
+        {"Routine", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp, offsetof(Storage, routine)},
+        {"List", kPinParameter, kPinEnum, "0", "A,B,C", kPinFlagsGuiParameter, kNoStorage},
+        {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp, kNoStorage},
+        {"Volts Out", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, voltsOut)},
+        {"Text Out", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, kNoStorage},
+        {"Extra", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp | kPinFlagRepeatLast, kNoStorage},
+    },
+    [](std::size_t, const PinSpec& row) { return row.storageOffset; });
 
 constexpr DspPin kIntInPin{1}, kRoutinePin{2}, kVoltsPin{3}, kVoltsOutPin{4};
 constexpr std::int32_t kTickReport = 4242;
@@ -68,8 +70,8 @@ public:
         storage_.relayOut = indexOf(pin.number()) * 100 + pin.status() * 10 + previous;
         lastPin_ = pin.number();
         notifyChanged(kRelayOutDspPin);
-        if (pin.number() == kIntInPin && storage_.intIn > 0) addDeferredCall(getSampleClock() + storage_.intIn,
-                                                                            &deferredRoutine<ProbeDsp, &ProbeDsp::tick>);
+        if (pin.number() == kIntInPin && storage_.intIn > 0)
+            addDeferredCall(getSampleClock() + storage_.intIn, &deferredRoutine<ProbeDsp, &ProbeDsp::tick>);
         if (pin.number() == kRoutinePin)
             setProcessRoutine(storage_.routine ? &processRoutine<ProbeDsp, &ProbeDsp::sampleVolts> : &sleepRoutine);
         if (pin.number() == kVoltsPin) reportVolts();
