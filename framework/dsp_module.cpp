@@ -187,16 +187,16 @@ void DspModule::handleEvent(const DspEvent& event) {
 }
 
 bool DspModule::getPinProperties(TablePin tablePin, PinProperties& properties) {
-    const std::int32_t row = indexOf(tablePin);
-    if (row < 0 || static_cast<std::size_t>(row) >= table_.size()) return false;
-    const PinSpec& spec = table_[static_cast<std::size_t>(row)];
-    properties.variable = storageAt(spec.storageOffset);
-    properties.direction = spec.direction;
-    properties.datatype = spec.datatype;
-    properties.name = spec.name;
-    properties.defaultValue = spec.defaultValue;
-    properties.datatypeExtra = spec.datatypeExtra;
-    properties.flags = spec.flags;
+    const std::int32_t index = indexOf(tablePin);
+    if (index < 0 || static_cast<std::size_t>(index) >= table_.size()) return false;
+    const PinSpec& row = table_[static_cast<std::size_t>(index)];
+    properties.variable = storageAt(row.storageOffset);
+    properties.direction = row.direction;
+    properties.datatype = row.datatype;
+    properties.name = row.name;
+    properties.defaultValue = row.defaultValue;
+    properties.datatypeExtra = row.datatypeExtra;
+    properties.flags = row.flags;
     return true;
 }
 
