@@ -59,10 +59,17 @@ constexpr std::array<PinSpec, N> relayPinTable(const PinSpec (&rows)[N]) noexcep
         rows, [](std::size_t row, const PinSpec&) { return static_cast<std::int32_t>(sizeof(RelayCell) * row); });
 }
 
-// The table pin every relay follows ("Bool", "Int", "Float" or "Text"; DSP
-// pin 1) and the GUI output of the plain relays.
-inline constexpr TablePin kRelayInputPin{2};
-inline constexpr TablePin kRelayOutputPin{3};
+// The table of the plain relays, in this order.
+enum class RelayPin : std::int32_t {
+    RelayOut,
+    RelayIn,
+    Input,   // the DSP input every relay follows (DSP pin 1)
+    Output,  // the GUI output of the plain relays
+    Count
+};
+
+inline constexpr TablePin kRelayInputPin = tablePin(RelayPin::Input);
+inline constexpr TablePin kRelayOutputPin = tablePin(RelayPin::Output);
 
 // Room for a relay value that a conversion writes as text: an integer (11
 // characters) or a float with ten significant digits, and the terminator.

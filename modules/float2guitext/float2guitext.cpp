@@ -9,7 +9,7 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, Output, Count };
+using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
     relayOutPin(kPinText),
