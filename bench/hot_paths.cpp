@@ -338,7 +338,7 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
     // Values the DSP part reads: its own inputs and parameters, and GUI-side
     // ones it also reads.
     auto readByDsp = [](const LeanHost::PinInfo& pin) {
-        return pin.dspNumber > 0 && pin.direction != kPinOut && (!pin.guiSide() || pin.alsoDsp());
+        return pin.dspNumber > 0 && pin.direction != kPinOut && pinIsDspSide(pin.flags);
     };
     for (const LeanHost::PinInfo& pin : pins) {
         if (pin.dspInput() && pin.datatype == kPinVolts && !volts) volts = &pin;

@@ -121,7 +121,7 @@ bool LeanHost::create() {
         info.name = properties.name ? properties.name : "";
         info.defaultValue = properties.defaultValue;
         info.enumList = properties.datatypeExtra;
-        if (plughost::buildsDspPin(info.flags)) {
+        if (pinIsDspSide(info.flags)) {
             tableOfDsp_[static_cast<std::size_t>(dspNumber)] = tablePin;
             info.dspNumber = dspNumber++;
         }

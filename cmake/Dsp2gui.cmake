@@ -1,4 +1,4 @@
-# Build rules shared by the framework, the conversion pieces and the modules.
+# Build rules shared by the framework, the conversion pieces, the families and the modules.
 
 set(DSP2GUI_MODULE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/modules)
 
@@ -38,7 +38,7 @@ function(dsp2gui_add_module name)
   file(GLOB sources CONFIGURE_DEPENDS ${source_dir}/*.cpp)
   add_library(${name} MODULE ${sources} ${CMAKE_SOURCE_DIR}/framework/entry_points.cpp)
   dsp2gui_module_code(${name})
-  target_link_libraries(${name} PRIVATE dsp2gui_convert dsp2gui_framework)
+  target_link_libraries(${name} PRIVATE dsp2gui_families dsp2gui_convert dsp2gui_framework)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".sem" OUTPUT_NAME ${name}
                         LIBRARY_OUTPUT_DIRECTORY ${DSP2GUI_MODULE_OUTPUT_DIR}
                         RUNTIME_OUTPUT_DIRECTORY ${DSP2GUI_MODULE_OUTPUT_DIR})

@@ -18,7 +18,7 @@ ProcessRoutineInfo processRoutineInfo;
 
 // ---------------------------------------------------------------- Pin
 
-Pin::Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* variable) noexcept
+Pin::Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable) noexcept
     : value_(variable), module_(&module), number_(number), datatype_(datatype) {
     if (variable) return;
     switch (datatype) {
@@ -30,7 +30,7 @@ Pin::Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* var
             break;
         case kPinVolts:
             // The cell holds the address of the host's sample buffer.
-            ownStorage_.pointer = reinterpret_cast<void*>(module.callHost(kDspHostGetPinBuffer, number));
+            ownStorage_.pointer = reinterpret_cast<void*>(module.callHost(kDspHostGetPinBuffer, indexOf(number)));
             value_ = &ownStorage_;
             break;
         default:  // Text, Midi and unknown types have no own storage.
@@ -39,7 +39,8 @@ Pin::Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* var
 }
 
 void Pin::sendStatus(std::int32_t sampleClock, PinStatus status) noexcept {
-    module_->callHost(kDspHostSetPinStatus, number_, status, reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
+    module_->callHost(kDspHostSetPinStatus, indexOf(number_), status,
+                      reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
 }
 
 float Pin::currentVolts() const noexcept {
@@ -48,7 +49,7 @@ float Pin::currentVolts() const noexcept {
     if (!buffer) return 0.0f;
     const auto clock = static_cast<std::int64_t>(module_->getSampleClock());
     const auto start = static_cast<std::int64_t>(
-        static_cast<std::int32_t>(module_->callHost(kDspHostGetBufferStartClock, number_)));
+        static_cast<std::int32_t>(module_->callHost(kDspHostGetBufferStartClock, indexOf(number_))));
     const std::int64_t blockSize = module_->getBlockSize();
     // The host's clock and buffer may disagree; never read outside the block.
     std::int64_t index = clock - start;
@@ -94,22 +95,22 @@ DspModule* DspModule::fromPlug(void* plug) noexcept {
     return module && module->plug() == record ? module : nullptr;
 }
 
-intptr_t DspModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept {
+intptr_t DSP2GUI_CALL DspModule::dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+                                               void* pointer, float number) noexcept {
     DspModule* module = fromPlug(plug);
     if (!module) return 0;
     return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
 }
 
-void DspModule::eventEntry(void* object, DspEvent* event) noexcept {
+void DSP2GUI_CALL DspModule::eventEntry(void* object, DspEvent* event) noexcept {
     DspModule* module = fromObject(object);
     if (!module || !event) return;
     guarded([&] { module->handleEvent(*event); });
 }
 
-void DspModule::idleRoutine(void*, std::int32_t, std::int32_t) noexcept {}
+void DSP2GUI_CALL DspModule::idleRoutine(void*, std::int32_t, std::int32_t) noexcept {}
 
-void DspModule::sleepRoutine(void* object, std::int32_t, std::int32_t) noexcept {
+void DSP2GUI_CALL DspModule::sleepRoutine(void* object, std::int32_t, std::int32_t) noexcept {
     if (DspModule* module = fromObject(object)) module->sleep();
 }
 
@@ -122,28 +123,34 @@ intptr_t DspModule::dispatch(std::int32_t request, std::int32_t index, std::int3
         intptr_t (*handle)(DspModule&, std::int32_t index, std::int32_t value, void* pointer, float number);
     };
     static constexpr Row kRequests[] = {
-        {kDspOpen, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspOpen,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              m.open();
              return 0;
          }},
-        {kDspClose, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspClose,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              m.close();
              delete &m;
              return 1;
          }},
-        {kDspSetSampleRate, [](DspModule& m, std::int32_t, std::int32_t, void*, float number) -> intptr_t {
+        {kDspSetSampleRate,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float number) -> intptr_t {
              m.setSampleRate(number);
              return 0;
          }},
-        {kDspSetBlockSize, [](DspModule& m, std::int32_t, std::int32_t value, void*, float) -> intptr_t {
+        {kDspSetBlockSize,
+         [](DspModule& m, std::int32_t, std::int32_t value, void*, float) -> intptr_t {
              m.setBlockSize(value);
              return 0;
          }},
-        {kDspGetPinProperties, [](DspModule& m, std::int32_t index, std::int32_t, void* pointer, float) -> intptr_t {
+        {kDspGetPinProperties,
+         [](DspModule& m, std::int32_t index, std::int32_t, void* pointer, float) -> intptr_t {
              if (!pointer) return 0;
-             return m.getPinProperties(index, *static_cast<PinProperties*>(pointer)) ? 1 : 0;
+             return m.getPinProperties(TablePin{index}, *static_cast<PinProperties*>(pointer)) ? 1 : 0;
          }},
-        {kDspGetProcessRoutine, [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
+        {kDspGetProcessRoutine,
+         [](DspModule& m, std::int32_t, std::int32_t, void*, float) -> intptr_t {
              processRoutineInfo = {1, 16, &m.routineRecord_, 0};
              return reinterpret_cast<intptr_t>(&processRoutineInfo);
          }},
@@ -161,7 +168,7 @@ void DspModule::handleEvent(const DspEvent& event) {
     switch (event.kind) {
         case kEventPinStatusChange: {
             // A pin number outside the array names no pin of this part.
-            Pin* pin = getPin(static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam)));
+            Pin* pin = getPin(DspPin{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))});
             if (!pin) return;
             pin->status_ = static_cast<PinStatus>(event.intParam1);
             onPinChange(*pin);
@@ -179,16 +186,17 @@ void DspModule::handleEvent(const DspEvent& event) {
     }
 }
 
-bool DspModule::getPinProperties(std::int32_t tablePin, PinProperties& properties) {
-    if (tablePin < 0 || static_cast<std::size_t>(tablePin) >= table_.size()) return false;
-    const PinSpec& spec = table_[static_cast<std::size_t>(tablePin)];
-    properties.variable = storageAt(spec.storageOffset);
-    properties.direction = spec.direction;
-    properties.datatype = spec.datatype;
-    properties.name = spec.name;
-    properties.defaultValue = spec.defaultValue;
-    properties.datatypeExtra = spec.datatypeExtra;
-    properties.flags = spec.flags;
+bool DspModule::getPinProperties(TablePin tablePin, PinProperties& properties) {
+    const std::int32_t index = indexOf(tablePin);
+    if (index < 0 || static_cast<std::size_t>(index) >= table_.size()) return false;
+    const PinSpec& row = table_[static_cast<std::size_t>(index)];
+    properties.variable = storageAt(row.storageOffset);
+    properties.direction = row.direction;
+    properties.datatype = row.datatype;
+    properties.name = row.name;
+    properties.defaultValue = row.defaultValue;
+    properties.datatypeExtra = row.datatypeExtra;
+    properties.flags = row.flags;
     return true;
 }
 
@@ -213,27 +221,27 @@ void DspModule::buildPins() {
     bool any = false;
     for (std::int32_t tablePin = 0; built < reported; ++tablePin) {
         PinProperties properties{};
-        if (!getPinProperties(tablePin, properties)) break;
+        if (!getPinProperties(TablePin{tablePin}, properties)) break;
         last = properties;
         any = true;
-        const bool guiSide = properties.flags & kPinFlagGuiSide;
-        const bool alsoDsp = properties.flags & kPinFlagAlsoDsp;
-        if (guiSide && !alsoDsp) continue;
-        new (&pins_[built]) Pin(*this, built, static_cast<PinDatatype>(properties.datatype), properties.variable);
+        if (!pinIsDspSide(properties.flags)) continue;
+        new (&pins_[built])
+            Pin(*this, DspPin{built}, static_cast<PinDatatype>(properties.datatype), properties.variable);
         pinCount_ = ++built;
     }
     // The host holds more pins than the table describes: a last DSP pin that
     // repeats fills the rest with its type, each in its own storage.
-    const bool lastIsDsp = any && (!(last.flags & kPinFlagGuiSide) || (last.flags & kPinFlagAlsoDsp));
+    const bool lastIsDsp = any && pinIsDspSide(last.flags);
     if (built < reported && lastIsDsp && (last.flags & kPinFlagRepeatLast)) {
         for (; built < reported; ++built) {
-            new (&pins_[built]) Pin(*this, built, static_cast<PinDatatype>(last.datatype), nullptr);
+            new (&pins_[built]) Pin(*this, DspPin{built}, static_cast<PinDatatype>(last.datatype), nullptr);
             pinCount_ = built + 1;
         }
     }
 }
 
-Pin* DspModule::getPin(std::int32_t number) noexcept {
+Pin* DspModule::getPin(DspPin pin) noexcept {
+    const std::int32_t number = indexOf(pin);
     if (number < 0 || number >= pinCount_) return nullptr;
     return &pins_[number];
 }
@@ -258,16 +266,16 @@ void DspModule::setProcessRoutine(ProcessRoutine routine) noexcept {
     callHost(kDspHostProcessRoutineChanged);
 }
 
-void DspModule::notifyChanged(std::int32_t dspPin) noexcept {
+void DspModule::notifyChanged(DspPin dspPin) noexcept {
     if (Pin* pin = getPin(dspPin)) pin->sendStatus(getSampleClock(), kPinChanged);
 }
 
-void DspModule::sendText(std::int32_t dspPin, const char* text) noexcept {
-    callHost(kDspHostSendText, dspPin, 0, const_cast<char*>(text ? text : ""));
+void DspModule::sendText(DspPin pin, const char* text) noexcept {
+    callHost(kDspHostSendText, indexOf(pin), 0, const_cast<char*>(text ? text : ""));
 }
 
-void DspModule::addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1,
-                         std::int32_t intParam2, void* pointerParam) noexcept {
+void DspModule::addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
+                         void* pointerParam) noexcept {
     DspEvent event{timeStamp, kind, intParam1, intParam2, pointerParam, nullptr};
     callHost(kDspHostAddEvent, 0, 0, &event);
 }

@@ -16,6 +16,7 @@
 #include "framework/abi/plugs.h"
 #include "framework/abi/requests.h"
 #include "framework/guard.h"
+#include "framework/pin_numbers.h"
 #include "framework/pin_table.h"
 #include "framework/plug_object.h"
 
@@ -26,12 +27,12 @@ class DspModule;
 // One DSP-side pin: where its value lives and what the host last said of it.
 class Pin {
 public:
-    Pin(DspModule& module, std::int32_t number, PinDatatype datatype, void* variable) noexcept;
+    Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable) noexcept;
     virtual ~Pin() = default;
 
     void* valueAddress() const noexcept { return value_; }
     DspModule& module() const noexcept { return *module_; }
-    std::int32_t number() const noexcept { return number_; }
+    DspPin number() const noexcept { return number_; }
     PinStatus status() const noexcept { return status_; }
     PinDatatype datatype() const noexcept { return datatype_; }
 
@@ -43,12 +44,12 @@ public:
 private:
     friend class DspModule;
 
-    void* value_;              // the module's variable, or &ownStorage_
+    void* value_;  // the module's variable, or &ownStorage_
     DspModule* module_;
-    std::int32_t number_;      // DSP pin number
+    DspPin number_;
     PinStatus status_ = kPinIdle;
     PinDatatype datatype_;
-    union {                    // used when the table gives no variable
+    union {  // used when the table gives no variable
         std::int16_t enumValue;
         std::uint8_t boolValue;
         std::int32_t intValue;
@@ -69,17 +70,22 @@ public:
 
     DspPlug* plug() noexcept { return &plug_; }
 
-    // Hooks for the module.
+    // Hooks for the module, all on the host's audio thread.
+    // After Open: a DSP pin's status changed (the Pin says which).
     virtual void onPinChange(Pin& pin);
+    // After Open: one MIDI message for the "MIDI" input.
     virtual void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value);
+    // After Open: one event from the host (calls the two hooks above).
     virtual void handleEvent(const DspEvent& event);
     virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
                               float number);
-    // Builds the pins. Modules override to install their routine first
+    // Once: builds the pins. Modules override to install their routine first
     // (setProcessRoutine) and set initial values after calling the base.
     virtual void open();
+    // Last: before the object deletes itself.
     virtual void close();
-    virtual bool getPinProperties(std::int32_t tablePin, PinProperties& properties);
+    // Any time, before Open first: one row of the module's table.
+    virtual bool getPinProperties(TablePin tablePin, PinProperties& properties);
 
     void setSampleRate(float rate) noexcept { plug_.sampleRate = rate; }
     void setBlockSize(std::int32_t size) noexcept { plug_.blockSize = size; }
@@ -87,11 +93,11 @@ public:
     std::int32_t getBlockSize() const noexcept { return plug_.blockSize; }
 
     // The pin with this DSP number, or null outside the array.
-    Pin* getPin(std::int32_t number) noexcept;
+    Pin* getPin(DspPin number) noexcept;
     std::int32_t pinCount() const noexcept { return pinCount_; }
 
-    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
-                      void* pointer = nullptr, float number = 0.0f) noexcept;
+    intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
+                      float number = 0.0f) noexcept;
     std::int32_t getSampleClock() noexcept;
     void setProcessRoutine(ProcessRoutine routine) noexcept;
     void addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
@@ -101,25 +107,25 @@ public:
 
     // The change notice on an output: SetPinStatus with the current sample
     // clock and Changed. Nothing is sent for a pin that was not built.
-    void notifyChanged(std::int32_t dspPin) noexcept;
+    void notifyChanged(DspPin pin) noexcept;
     // The change notice on a text output: the host copies the text. A null
     // text is sent as the empty text.
-    void sendText(std::int32_t dspPin, const char* text) noexcept;
+    void sendText(DspPin pin, const char* text) noexcept;
 
     // A process routine that only tells the host there is no audio work.
-    static void sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+    static void DSP2GUI_CALL sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
     // The routine installed at construction: does nothing.
-    static void idleRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
+    static void DSP2GUI_CALL idleRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
 
     // Plain-function bridges to member routines, for process routines and
     // deferred calls: the host passes the DSP object's address.
     template <class Module, void (Module::*Member)(std::int32_t, std::int32_t)>
-    static void processRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept {
+    static void DSP2GUI_CALL processRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept {
         if (DspModule* self = fromObject(object))
             guarded([&] { (static_cast<Module*>(self)->*Member)(blockOffset, sampleCount); });
     }
     template <class Module, void (Module::*Member)()>
-    static void deferredRoutine(void* object) noexcept {
+    static void DSP2GUI_CALL deferredRoutine(void* object) noexcept {
         if (DspModule* self = fromObject(object)) guarded([&] { (static_cast<Module*>(self)->*Member)(); });
     }
 
@@ -129,21 +135,21 @@ public:
     static DspModule* fromObject(void* object) noexcept;
 
 private:
-    static intptr_t dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                  void* pointer, float number) noexcept;
-    static void eventEntry(void* object, DspEvent* event) noexcept;
+    static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
+                                               void* pointer, float number) noexcept;
+    static void DSP2GUI_CALL eventEntry(void* object, DspEvent* event) noexcept;
 
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;
 
     HostCallback callback_;
     DspPlug plug_;
-    Pin* pins_ = nullptr;        // pinCount_ Pins, owned
+    Pin* pins_ = nullptr;  // pinCount_ Pins, owned
     std::int32_t pinCount_ = 0;
     ProcessRoutineRecord routineRecord_;
     PinTable table_;
     void* storage_;
-    std::uint32_t aliveTag_;     // a live object carries kAlive; cleared on destruction
+    std::uint32_t aliveTag_;  // a live object carries kAlive; cleared on destruction
 };
 
 }  // namespace dsp2gui

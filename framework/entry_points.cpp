@@ -1,5 +1,6 @@
 // The two functions every module library exports, by these plain names and
-// the platform's default calling convention, and the Windows load entry.
+// the platform's default calling convention (DSP2GUI_CALL), and the Windows
+// load entry.
 // Built into each module library; the module itself is `thisModule`.
 #include <cstdint>
 
@@ -18,7 +19,7 @@
 
 using namespace dsp2gui;
 
-DSP2GUI_EXPORT std::int32_t getModuleProperties(std::int32_t index, ModuleProperties* properties) noexcept {
+DSP2GUI_EXPORT std::int32_t DSP2GUI_CALL getModuleProperties(std::int32_t index, ModuleProperties* properties) noexcept {
     if (!properties) return 0;
     const ModuleRegistration& module = thisModule;
     if (module.rule == PropertiesRule::Plain) properties->interfaceVersion = kInterfaceVersion;
@@ -31,8 +32,8 @@ DSP2GUI_EXPORT std::int32_t getModuleProperties(std::int32_t index, ModuleProper
     return 1;
 }
 
-DSP2GUI_EXPORT void* makeModule(std::int32_t index, std::int32_t type, HostCallback callback,
-                                void* hostData) noexcept {
+DSP2GUI_EXPORT void* DSP2GUI_CALL makeModule(std::int32_t index, std::int32_t type, HostCallback callback,
+                                             void* hostData) noexcept {
     if (index != 0) return nullptr;
     return guarded<void*>(nullptr, [&]() -> void* {
         if (type == kMakeDspPart) {

@@ -31,14 +31,16 @@ struct ModuleRegistration {
 };
 
 // Creation with malloc through the halves' nothrow allocation: null when
-// memory runs out.
-template <class Part>
+// memory runs out. A family's part takes the module's configuration record
+// (a constant of the module, named here); a part written for one module
+// takes none.
+template <class Part, const auto&... config>
 DspModule* makeDspPart(HostCallback callback, void* hostData) noexcept {
-    return new (std::nothrow) Part(callback, hostData);
+    return new (std::nothrow) Part(callback, hostData, config...);
 }
-template <class Part>
+template <class Part, const auto&... config>
 GuiModule* makeGuiPart(HostCallback callback, void* hostData) noexcept {
-    return new (std::nothrow) Part(callback, hostData);
+    return new (std::nothrow) Part(callback, hostData, config...);
 }
 
 // The credit line every about text carries after its title line.

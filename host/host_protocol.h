@@ -23,16 +23,10 @@ namespace plughost {
 constexpr int32_t kRelayOutTablePin = 0;
 constexpr int32_t kRelayInTablePin = 1;
 
-// Whether the DSP part builds a pin for a table row with these flags: every
-// pin but those of the GUI part alone. DSP numbers follow in table order.
-constexpr bool buildsDspPin(int32_t flags) {
-    return !(flags & kPinFlagGuiSide) || (flags & kPinFlagAlsoDsp);
-}
-
 // Whether a change of a GUI-side pin (a GUI write or a user edit) reaches
 // the DSP part as a pin change: pins the DSP part also reads.
 constexpr bool reachesDsp(int32_t flags, int32_t dspNumber) {
-    return (flags & kPinFlagGuiSide) && (flags & kPinFlagAlsoDsp) && dspNumber >= 0;
+    return (flags & kPinFlagGuiSide) && pinIsDspSide(flags) && dspNumber >= 0;
 }
 
 // Whether a change notice of a table pin carries on to the GUI part's relay

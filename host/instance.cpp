@@ -55,7 +55,7 @@ void Instance::readPinTable() {
         info.defaultValue = properties.defaultValue ? properties.defaultValue : "";
         info.hasEnumList = properties.datatypeExtra != nullptr;
         info.enumList = properties.datatypeExtra ? properties.datatypeExtra : "";
-        if (buildsDspPin(info.flags)) info.dspNumber = dspNumber++;
+        if (pinIsDspSide(info.flags)) info.dspNumber = dspNumber++;
         pins_.push_back(info);
     }
     dspPinCount_ = options_.pinCount >= 0 ? options_.pinCount : dspNumber;

@@ -64,7 +64,7 @@ struct PinInfo {
     bool hasEnumList = false;
     std::string enumList;
 
-    bool guiOnly() const { return !buildsDspPin(flags); }
+    bool guiOnly() const { return !pinIsDspSide(flags); }
 };
 
 // The host's value of a table pin, kept in the forms the requests use.

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "framework/abi/calling_convention.h"
 #include "framework/abi/fixed_enum.h"
 
 #ifdef __cplusplus
@@ -34,13 +35,16 @@ typedef struct DspEvent {
 /* The audio routine the host calls through the plug: the DSP object's address
  * (not the plug's), the offset of the first sample within the current block,
  * and the number of samples to process. */
-typedef void (*ProcessRoutine)(void* dspObject, int32_t blockOffset, int32_t sampleCount);
+/* Runs on the audio thread, after Open. */
+typedef void (DSP2GUI_CALL* ProcessRoutine)(void* dspObject, int32_t blockOffset, int32_t sampleCount);
 
-/* The event entry the host calls with the DSP object's address. */
-typedef void (*EventFunction)(void* dspObject, DspEvent* event);
+/* The event entry the host calls with the DSP object's address; audio
+ * thread, after Open. */
+typedef void (DSP2GUI_CALL* EventFunction)(void* dspObject, DspEvent* event);
 
-/* A routine the DSP part schedules for itself with a DeferredCall event. */
-typedef void (*DeferredRoutine)(void* dspObject);
+/* A routine the DSP part schedules for itself with a DeferredCall event;
+ * audio thread, after Open. */
+typedef void (DSP2GUI_CALL* DeferredRoutine)(void* dspObject);
 
 /* The current process routine and three words that are 0 in every module
  * (16 bytes on the 32-bit host); each DSP object keeps one. */

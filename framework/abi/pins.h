@@ -61,6 +61,20 @@ DSP2GUI_FIXED_ENUM(PinFlag, int32_t) {
 typedef enum PinFlag PinFlag;
 #endif
 
+/* Whether the DSP part builds a Pin for (and numbers) a pin with these
+ * flags: every pin without GuiSide, and a GuiSide pin that carries AlsoDsp.
+ * The one statement of the rule; the module framework, plughost and the
+ * tests all ask it. */
+#ifdef __cplusplus
+constexpr bool pinIsDspSide(int32_t flags) noexcept {
+    return !(flags & kPinFlagGuiSide) || (flags & kPinFlagAlsoDsp);
+}
+#else
+static inline int pinIsDspSide(int32_t flags) {
+    return !(flags & kPinFlagGuiSide) || (flags & kPinFlagAlsoDsp);
+}
+#endif
+
 /* State of a DSP input as the host reports it with a PinStatusChange event. */
 DSP2GUI_FIXED_ENUM(PinStatus, int32_t) {
     kPinIdle = 0,

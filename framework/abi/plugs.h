@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "framework/abi/calling_convention.h"
 #include "framework/abi/events.h"
 #include "framework/abi/module_properties.h"
 
@@ -21,13 +22,15 @@ extern "C" {
 enum { kDspPlugMagic = 0x5345504C, kGuiPlugMagic = 0x5345504D };
 
 /* The host's entry: the module's own plug address, the request code, index,
- * value, pointer and number. Answers an integer or an address per request. */
-typedef intptr_t (*HostCallback)(void* plug, int32_t request, int32_t index, int32_t value,
+ * value, pointer and number. Answers an integer or an address per request.
+ * A DSP part calls it on the audio thread, a GUI part on the GUI thread
+ * (requests.h tags each request). */
+typedef intptr_t (DSP2GUI_CALL* HostCallback)(void* plug, int32_t request, int32_t index, int32_t value,
                                  void* pointer, float number);
 
 /* The module's entry for host requests, one per plug record: the plug's
  * address, then the same arguments as the callback. */
-typedef intptr_t (*DispatchFunction)(void* plug, int32_t request, int32_t index, int32_t value,
+typedef intptr_t (DSP2GUI_CALL* DispatchFunction)(void* plug, int32_t request, int32_t index, int32_t value,
                                      void* pointer, float number);
 
 /* The DSP part's plug (56 bytes on the 32-bit host). Written by the module at
@@ -60,9 +63,11 @@ typedef struct GuiPlug {
 } GuiPlug;
 
 /* The two exports of every module library, plain names, default calling
- * convention. makeModule type 1 creates the DSP part, type 2 the GUI part. */
-typedef int32_t (*GetModulePropertiesFunction)(int32_t index, ModuleProperties* properties);
-typedef void* (*MakeModuleFunction)(int32_t index, int32_t type, HostCallback callback, void* hostData);
+ * convention. makeModule type 1 creates the DSP part, type 2 the GUI part;
+ * the host calls it before any request to the part it creates, and
+ * getModuleProperties at any time. */
+typedef int32_t (DSP2GUI_CALL* GetModulePropertiesFunction)(int32_t index, ModuleProperties* properties);
+typedef void* (DSP2GUI_CALL* MakeModuleFunction)(int32_t index, int32_t type, HostCallback callback, void* hostData);
 
 enum { kMakeDspPart = 1, kMakeGuiPart = 2 };
 

@@ -1,45 +1,37 @@
 // VEK Bool2GuiInt: Converts incoming booleans to the integer values chosen in properties.
-#include "convert/chosen_value.h"
-#include "framework/pin_table.h"
+#include "families/chosen_value.h"
+#include "families/relay.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = ChosenPin;
 
 // The two parameters are DSP pins as well (DSP pins 2 and 3): the DSP half
 // chooses from its own copies.
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinInt, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, cell(3)},
-    {"Value if FALSE ", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDspParameter, cell(4)},
-    {"Value if TRUE ", kPinParameter, kPinInt, "10", nullptr, kPinFlagsGuiAlsoDspParameter, cell(5)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinInt),
+    relayInPin(kPinInt),
+    {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
+    {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+    {"Value if FALSE ", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDspParameter},
+    {"Value if TRUE ", kPinParameter, kPinInt, "10", nullptr, kPinFlagsGuiAlsoDspParameter},
+});
 
-class Bool2GuiIntDsp final : public ChosenValueDsp {
-public:
-    Bool2GuiIntDsp(HostCallback callback, void* hostData) noexcept
-        : ChosenValueDsp(callback, hostData, kPins, ChosenType::Int) {}
-};
-
-class Bool2GuiIntGui final : public ChosenValueGui {
-public:
-    Bool2GuiIntGui(HostCallback callback, void* hostData) noexcept : ChosenValueGui(callback, hostData, ChosenType::Int) {}
-};
+constexpr ChosenValueDsp::Config kDsp{.table = kPins, .type = ChosenType::Int};
+constexpr ChosenValueGui::Config kGui{.type = ChosenType::Int};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Bool2GuiInt",
-    "VEK Bool To GuiInt - v1.0.3\n" DSP2GUI_CREDIT_LINE
-    "\n\nConverts incoming booleans to the integer values chosen in properties."
-    "\n\nParameter changes reflect in the output immediately.",
-    PropertiesRule::Plain,
-    makeDspPart<Bool2GuiIntDsp>,
-    makeGuiPart<Bool2GuiIntGui>,
+    .identifier = "VEK Bool2GuiInt",
+    .about = "VEK Bool To GuiInt - v1.0.3\n" DSP2GUI_CREDIT_LINE
+             "\n\nConverts incoming booleans to the integer values chosen in properties."
+             "\n\nParameter changes reflect in the output immediately.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<ChosenValueDsp, kDsp>,
+    .makeGui = makeGuiPart<ChosenValueGui, kGui>,
 };
 
 }  // namespace dsp2gui

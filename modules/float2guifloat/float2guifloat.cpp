@@ -1,41 +1,32 @@
 // VEK Float2GuiFloat: Transmits incoming floats to gui pins.
+#include <cstdint>
 
-#include "framework/pin_table.h"
+#include "families/relay.h"
 #include "framework/registration.h"
-#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = RelayPin;
 
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinFloat, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, cell(3)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinFloat),
+    relayInPin(kPinFloat),
+    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+});
 
-class Float2GuiFloatDsp final : public RelayDsp {
-public:
-    Float2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
-        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
-};
-
-class Float2GuiFloatGui final : public PlainRelayGui {
-public:
-    Float2GuiFloatGui(HostCallback callback, void* hostData) noexcept
-        : PlainRelayGui(callback, hostData, {ValueType::Float, 3, nullptr, false, true}) {}
-};
+constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.floatValue = 0.0f}};
+constexpr RelayGui::Config kGui{.type = RelayValue::Float};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Float2GuiFloat",
-    "VEK Float To GuiFloat - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming floats to gui pins.",
-    PropertiesRule::Plain,
-    makeDspPart<Float2GuiFloatDsp>,
-    makeGuiPart<Float2GuiFloatGui>,
+    .identifier = "VEK Float2GuiFloat",
+    .about = "VEK Float To GuiFloat - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming floats to gui pins.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<RelayDsp, kDsp>,
+    .makeGui = makeGuiPart<RelayGui, kGui>,
 };
 
 }  // namespace dsp2gui

@@ -1,57 +1,44 @@
 // VEK Float2GuiText: converts incoming floats to a text string with ten
 // significant digits.
+#include <cstdint>
 
 #include "convert/ten_digit_text.h"
-#include "framework/pin_table.h"
+#include "families/relay.h"
 #include "framework/registration.h"
-#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = RelayPin;
 
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinText),
+    relayInPin(kPinText),
+    {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+});
 
-class Float2GuiTextDsp final : public RelayDsp {
-public:
-    Float2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : RelayDsp(callback, hostData, kPins, {.text = "0"}) {}
+// Formatted on the audio path into the part's own buffer, which the relay
+// output names until the next conversion overwrites it: no allocation, no
+// locale, no C library formatting.
+RelayCell toText(const RelayCell& input, RelayText& text) noexcept {
+    tenDigitText(input.floatValue, text);
+    return {.text = text};
+}
 
-protected:
-    // Formatted on the audio path into this object's own buffer, which the
-    // relay output names until the next conversion overwrites it: no
-    // allocation, no locale, no C library formatting.
-    RelayCell relayValue(const RelayCell& input) override {
-        tenDigitText(input.floatValue, text_);
-        return {.text = text_};
-    }
-
-private:
-    char text_[20] = "0";
-};
-
-// The plain relay rule with the zero text "0.0" (a relayed zero shows as "0.").
-class Float2GuiTextGui final : public PlainRelayGui {
-public:
-    Float2GuiTextGui(HostCallback callback, void* hostData) noexcept
-        : PlainRelayGui(callback, hostData, {ValueType::Text, 3, "0.0", false, true}) {}
-};
+constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.text = "0"}, .convert = toText};
+// The zero text is "0.0"; a relayed zero shows as "0.".
+constexpr RelayGui::Config kGui{.type = RelayValue::Text, .zeroText = "0.0"};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Float2GuiText",
-    "VEK Float To GuiText - v1.0.2\n" DSP2GUI_CREDIT_LINE
-    "\n\nConverts incoming floats to a text string, limited to 11 characters including the decimal point.",
-    PropertiesRule::Plain,
-    makeDspPart<Float2GuiTextDsp>,
-    makeGuiPart<Float2GuiTextGui>,
+    .identifier = "VEK Float2GuiText",
+    .about = "VEK Float To GuiText - v1.0.2\n" DSP2GUI_CREDIT_LINE
+             "\n\nConverts incoming floats to a text string, limited to 11 characters including the decimal point.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<RelayDsp, kDsp>,
+    .makeGui = makeGuiPart<RelayGui, kGui>,
 };
 
 }  // namespace dsp2gui

@@ -1,45 +1,37 @@
 // VEK Int2GuiFloat: converts incoming integers to float values.
+#include <cstdint>
 
-#include "framework/pin_table.h"
+#include "families/relay.h"
 #include "framework/registration.h"
-#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = RelayPin;
 
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinFloat, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui, cell(3)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinFloat),
+    relayInPin(kPinFloat),
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
+    {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+});
 
-class Int2GuiFloatDsp final : public RelayDsp {
-public:
-    Int2GuiFloatDsp(HostCallback callback, void* hostData) noexcept
-        : RelayDsp(callback, hostData, kPins, {.floatValue = 0.0f}) {}
+// The nearest float, ties to even: exact up to 2^24 in magnitude.
+RelayCell toFloat(const RelayCell& input, RelayText&) noexcept {
+    return {.floatValue = static_cast<float>(input.intValue)};
+}
 
-protected:
-    // The nearest float, ties to even: exact up to 2^24 in magnitude.
-    RelayCell relayValue(const RelayCell& input) override { return {.floatValue = static_cast<float>(input.intValue)}; }
-};
-
-class Int2GuiFloatGui final : public PlainRelayGui {
-public:
-    Int2GuiFloatGui(HostCallback callback, void* hostData) noexcept
-        : PlainRelayGui(callback, hostData, {ValueType::Float, 3, nullptr, false, true}) {}
-};
+constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.floatValue = 0.0f}, .convert = toFloat};
+constexpr RelayGui::Config kGui{.type = RelayValue::Float};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Int2GuiFloat",
-    "VEK Int To GuiFloat - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nConverts incoming integers to float values.",
-    PropertiesRule::Plain,
-    makeDspPart<Int2GuiFloatDsp>,
-    makeGuiPart<Int2GuiFloatGui>,
+    .identifier = "VEK Int2GuiFloat",
+    .about = "VEK Int To GuiFloat - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nConverts incoming integers to float values.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<RelayDsp, kDsp>,
+    .makeGui = makeGuiPart<RelayGui, kGui>,
 };
 
 }  // namespace dsp2gui

@@ -1,54 +1,40 @@
 // VEK Int2GuiText: converts incoming integers to a text string.
 #include <charconv>
+#include <cstdint>
 
-#include "framework/pin_table.h"
+#include "families/relay.h"
 #include "framework/registration.h"
-#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = RelayPin;
 
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinText),
+    relayInPin(kPinText),
+    {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+});
 
-class Int2GuiTextDsp final : public RelayDsp {
-public:
-    Int2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : RelayDsp(callback, hostData, kPins, {.text = "0"}) {}
+// Decimal, "-" for negatives, no leading zeros: at most 11 characters.
+RelayCell toText(const RelayCell& input, RelayText& text) noexcept {
+    const auto result = std::to_chars(text, text + sizeof text - 1, input.intValue);
+    *result.ptr = '\0';
+    return {.text = text};
+}
 
-protected:
-    // Decimal, "-" for negatives, no leading zeros: at most 11 characters.
-    // The text lives in this object until the next conversion replaces it.
-    RelayCell relayValue(const RelayCell& input) override {
-        const auto result = std::to_chars(text_, text_ + sizeof text_ - 1, input.intValue);
-        *result.ptr = '\0';
-        return {.text = text_};
-    }
-
-private:
-    char text_[12] = "0";
-};
-
-class Int2GuiTextGui final : public PlainRelayGui {
-public:
-    Int2GuiTextGui(HostCallback callback, void* hostData) noexcept
-        : PlainRelayGui(callback, hostData, {ValueType::Text, 3, "0", false, true}) {}
-};
+constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.text = "0"}, .convert = toText};
+constexpr RelayGui::Config kGui{.type = RelayValue::Text, .zeroText = "0"};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Int2GuiText",
-    "VEK Int To GuiText - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nConverts incoming integers to a text string.",
-    PropertiesRule::Plain,
-    makeDspPart<Int2GuiTextDsp>,
-    makeGuiPart<Int2GuiTextGui>,
+    .identifier = "VEK Int2GuiText",
+    .about = "VEK Int To GuiText - v1.0.2\n" DSP2GUI_CREDIT_LINE "\n\nConverts incoming integers to a text string.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<RelayDsp, kDsp>,
+    .makeGui = makeGuiPart<RelayGui, kGui>,
 };
 
 }  // namespace dsp2gui

@@ -1,41 +1,32 @@
 // VEK Text2GuiText: Transmits incoming text to gui pins.
+#include <cstdint>
 
-#include "framework/pin_table.h"
+#include "families/relay.h"
 #include "framework/registration.h"
-#include "framework/relay.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr auto cell = relayCellOf;
+using Pins = RelayPin;
 
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinText, cell(0)),
-    {"DSP 2 GUI - In", kPinIn, kPinText, nullptr, nullptr, kPinFlagsRelayIn, cell(1)},
-    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp, cell(2)},
-    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, cell(3)},
-};
+constexpr auto kPins = relayPinTable<Pins>({
+    relayOutPin(kPinText),
+    relayInPin(kPinText),
+    {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
+    {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+});
 
-class Text2GuiTextDsp final : public RelayDsp {
-public:
-    Text2GuiTextDsp(HostCallback callback, void* hostData) noexcept
-        : RelayDsp(callback, hostData, kPins, {.text = ""}) {}
-};
-
-class Text2GuiTextGui final : public PlainRelayGui {
-public:
-    Text2GuiTextGui(HostCallback callback, void* hostData) noexcept
-        : PlainRelayGui(callback, hostData, {ValueType::Text, 3, "", false, true}) {}
-};
+constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.text = ""}};
+constexpr RelayGui::Config kGui{.type = RelayValue::Text, .zeroText = ""};
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "VEK Text2GuiText",
-    "VEK Text To GuiText - v1.0.1\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming text to gui pins.",
-    PropertiesRule::Plain,
-    makeDspPart<Text2GuiTextDsp>,
-    makeGuiPart<Text2GuiTextGui>,
+    .identifier = "VEK Text2GuiText",
+    .about = "VEK Text To GuiText - v1.0.1\n" DSP2GUI_CREDIT_LINE "\n\nTransmits incoming text to gui pins.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<RelayDsp, kDsp>,
+    .makeGui = makeGuiPart<RelayGui, kGui>,
 };
 
 }  // namespace dsp2gui

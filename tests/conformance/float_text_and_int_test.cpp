@@ -14,6 +14,7 @@
 
 namespace {
 
+using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
 using plughost::EchoMode;
@@ -208,7 +209,7 @@ TEST(FloatToInt, RoundsByTheChosenMode) {
     };
     for (int32_t mode : {0, 1, 2, 3, 7, -1}) {
         auto instance = conformance::openInstance("float2guiint");
-        instance->editInt(kRoundingModePin, mode);
+        edit(*instance, "Rounding Mode", mode);
         for (const auto& c : cases) {
             instance->setInputFloat(kInput, c.input);
             const int32_t expected = mode == 1 ? c.roundOff : mode == 2 ? c.roundUp : c.truncate;
@@ -223,13 +224,13 @@ TEST(FloatToInt, ModeChangeRoundsTheLastValueAgain) {
         auto instance = conformance::openInstance("float2guiint", conformance::withEcho(echo));
         instance->setInputFloat(kInput, 2.5f);
         EXPECT_EQ(instance->intValue(kOutput), 2) << echoName(echo);
-        instance->editInt(kRoundingModePin, 2);
+        edit(*instance, "Rounding Mode", 2);
         EXPECT_EQ(instance->intValue(kOutput), 3) << echoName(echo);
         instance->setInputFloat(kInput, -2.7f);
         EXPECT_EQ(instance->intValue(kOutput), -2) << echoName(echo);
-        instance->editInt(kRoundingModePin, 1);
+        edit(*instance, "Rounding Mode", 1);
         EXPECT_EQ(instance->intValue(kOutput), -3) << echoName(echo);
-        instance->editInt(kRoundingModePin, 5);
+        edit(*instance, "Rounding Mode", 5);
         EXPECT_EQ(instance->intValue(kOutput), -3) << echoName(echo) << ": Truncate";
     }
 }
@@ -308,7 +309,7 @@ TEST(FloatToInt, ConnectionChangeResetsOnTheNextOutputNotice) {
         instance->setInputFloat(kInput, 7.5f);
         instance->disconnect(kInput);
         if (byModeChange)
-            instance->editInt(kRoundingModePin, 2);
+            edit(*instance, "Rounding Mode", 2);
         else
             instance->setInputFloat(kInput, 7.5f);
         instance->clearGuiWrites();

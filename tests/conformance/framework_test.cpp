@@ -10,6 +10,7 @@
 
 namespace {
 
+using conformance::edit;
 using plughost::Instance;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
@@ -98,14 +99,14 @@ TEST(ProcessRoutine, ChangesAreAnnouncedOnce) {
     auto instance = probe();
     const ProcessRoutine sleeping = instance->dspPlug()->process;
     instance->clearTrace();
-    instance->editInt(4, 0);  // the routine already installed
+    edit(*instance, "Routine", 0);  // the routine already installed
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostProcessRoutineChanged), 0u);
-    instance->editInt(4, 1);
+    edit(*instance, "Routine", 1);
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostProcessRoutineChanged), 1u);
     EXPECT_NE(instance->dspPlug()->process, sleeping);
     const auto* info = reinterpret_cast<const ProcessRoutineInfo*>(instance->dspRequest(kDspGetProcessRoutine));
     EXPECT_EQ(info->record->routine, instance->dspPlug()->process);
-    instance->editInt(4, 1);
+    edit(*instance, "Routine", 1);
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostProcessRoutineChanged), 1u);
 }
 
@@ -130,7 +131,7 @@ TEST(Events, MidiValueKeepsTheLow16Bits) {
 
 TEST(Events, DeferredCallRunsAtItsTimeAndSplitsProcessing) {
     auto instance = probe();
-    instance->editInt(4, 1);  // a routine that keeps working, so process calls can be seen
+    edit(*instance, "Routine", 1);  // a routine that keeps working, so process calls can be seen
     instance->run(10);
     instance->clearTrace();
     instance->setInputInt(2, 100);  // schedules the tick 100 samples ahead

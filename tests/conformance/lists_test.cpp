@@ -16,6 +16,7 @@
 
 namespace {
 
+using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
 using conformance::kAllEchoModes;
@@ -267,8 +268,8 @@ TEST(IntList, ChoosesByValueOrIndex) {
     for (EchoMode echo : kAllEchoModes) {
         for (const ChoiceCase& c : cases) {
             auto instance = withList("int2guilist", c.list, echo);
-            instance->editInt(4, c.chooseBy);
-            instance->editInt(5, c.checkValid);
+            edit(*instance, "Choose by", c.chooseBy);
+            edit(*instance, "Check For Valid Choice", c.checkValid);
             instance->clearGuiWrites();
             instance->setInputInt(2, c.input);
             EXPECT_EQ(instance->intValue(kList), c.expected) << testing::PrintToString(c) << " " << echoName(echo);
@@ -284,11 +285,11 @@ TEST(IntList, SettingChangesRewriteTheOutputAtOnce) {
         auto instance = withList("int2guilist", "Low=10,Mid=50,High=100", echo);
         instance->setInputInt(2, 40);
         EXPECT_EQ(instance->intValue(kList), 50);
-        instance->editInt(5, 0);  // check valid off
+        edit(*instance, "Check For Valid Choice", 0);  // check valid off
         EXPECT_EQ(instance->intValue(kList), 40) << echoName(echo);
-        instance->editInt(4, 1);  // by Index
+        edit(*instance, "Choose by", 1);  // by Index
         EXPECT_EQ(instance->intValue(kList), 100) << echoName(echo);
-        instance->editInt(4, 65536);  // stored in 16 bits: Value again
+        edit(*instance, "Choose by", 65536);  // stored in 16 bits: Value again
         EXPECT_EQ(instance->intValue(kList), 40) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -297,7 +298,7 @@ TEST(IntList, SettingChangesRewriteTheOutputAtOnce) {
 TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("int2guilist", "A,B", echo);
-        instance->editInt(4, 1);  // by Index
+        edit(*instance, "Choose by", 1);  // by Index
         instance->setExtraText(kList, u"A,B,C");
         // Update FALSE: the new list goes unseen.
         instance->clearTrace();
@@ -305,15 +306,15 @@ TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo);
         EXPECT_EQ(instance->count(Kind::GuiHostRequest, kGuiHostGetPinExtraText), 0u);
         // A momentary TRUE learns it and recomputes at once...
-        instance->editInt(6, 1);
+        edit(*instance, "Update", 1);
         EXPECT_EQ(instance->intValue(kList), 2) << echoName(echo);
         // ...and the change back to FALSE learns nothing.
         instance->setExtraText(kList, u"A");
-        instance->editInt(6, 0);
+        edit(*instance, "Update", 0);
         instance->setInputInt(2, 2);
         EXPECT_EQ(instance->intValue(kList), 2) << echoName(echo);
         // Constantly TRUE: every notice learns the list first.
-        instance->editInt(6, 1);
+        edit(*instance, "Update", 1);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
         instance->setExtraText(kList, u"A,B,C,D");
         instance->setInputInt(2, 3);
@@ -327,7 +328,7 @@ TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
 
 TEST(IntList, ConnectionsLearnOrDropTheListButNotAtTheInput) {
     auto instance = withList("int2guilist", "A=0,B=10,C=20", EchoMode::Never);
-    instance->editInt(4, 1);  // by Index
+    edit(*instance, "Choose by", 1);  // by Index
     instance->setInputInt(2, 2);
     ASSERT_EQ(instance->intValue(kList), 20);
     instance->clearGuiWrites();
@@ -403,7 +404,7 @@ TEST(IntList, NoticeForTheListItselfPutsTheChoiceBack) {
         instance->setInputInt(2, 12);
         ASSERT_EQ(instance->intValue(kList), 10);
         // The user picks C in the control: the module puts B back.
-        instance->editInt(kList, 20);
+        edit(*instance, "List", 20);
         EXPECT_EQ(instance->intValue(kList), 10) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -436,9 +437,9 @@ TEST(FloatList, RoundsByTheModeBeforeChoosing) {
     for (EchoMode echo : kAllEchoModes) {
         for (const Case& c : cases) {
             auto instance = withList("float2guilist", "A,B,C", echo);
-            instance->editInt(4, c.mode);
-            instance->editInt(5, c.chooseBy);
-            instance->editInt(6, c.checkValid);
+            edit(*instance, "Rounding Mode", c.mode);
+            edit(*instance, "Choose by", c.chooseBy);
+            edit(*instance, "Check For Valid Choice", c.checkValid);
             instance->setInputFloat(2, c.input);
             EXPECT_EQ(instance->intValue(kList), c.expected)
                 << "mode " << c.mode << " by " << c.chooseBy << " check " << c.checkValid << " input " << c.input
@@ -453,9 +454,9 @@ TEST(FloatList, ChangingTheModeRewritesTheOutputAtOnce) {
         auto instance = withList("float2guilist", "A,B,C", echo);
         instance->setInputFloat(2, 0.5f);
         EXPECT_EQ(instance->intValue(kList), 0);
-        instance->editInt(4, 2);  // Round Up
+        edit(*instance, "Rounding Mode", 2);  // Round Up
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo);
-        instance->editInt(4, 0);
+        edit(*instance, "Rounding Mode", 0);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
     }
 }
@@ -506,7 +507,7 @@ TEST(BoolList, RefreshOffersTheListAndPicksFirstAndLast) {
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
         // The user's choice holds until the next refresh.
         instance->setInputBool(2, 1);
-        instance->editInt(5, 1);
+        edit(*instance, "Value if TRUE", 1);
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo) << ": a parameter change shows at once";
         instance->setInputBool(2, 0);
         instance->setInputBool(2, 1);
@@ -550,8 +551,8 @@ TEST(BoolList, RefreshCopiesTheListTextAsTheHostReportsIt) {
 TEST(BoolList, UpdateTrueRefreshesBeforeEveryChoice) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("bool2guilist", "Off,Slow,Fast", echo);
-        instance->editInt(6, 1);
-        instance->editInt(5, 1);
+        edit(*instance, "Update", 1);
+        edit(*instance, "Value if TRUE", 1);
         EXPECT_EQ(instance->intValue(5), 2) << echoName(echo) << ": the refresh puts the last choice back";
         instance->setExtraText(kList, u"Off,Slow,Fast,Max");
         instance->setInputBool(2, 1);
@@ -618,10 +619,10 @@ struct TextCase {
 
 std::unique_ptr<Instance> textList(const TextCase& c, EchoMode echo) {
     auto instance = withList("text2guilist", c.list, echo);
-    instance->editInt(4, c.interpret);
-    instance->editText(5, c.conversions);
-    instance->editInt(6, c.chooseBy);
-    instance->editInt(7, c.checkValid);
+    edit(*instance, "Interpret Text", c.interpret);
+    edit(*instance, "Other Conversions", c.conversions);
+    edit(*instance, "Choose by", c.chooseBy);
+    edit(*instance, "Check For Valid Choice", c.checkValid);
     return instance;
 }
 
@@ -683,22 +684,22 @@ TEST(TextList, EveryNoticeReevaluatesTheCurrentText) {
         auto instance = textList({"Low=10,Mid=50,High=100", true, "", 0, true, "", 0}, echo);
         instance->setInputText(2, "mid");
         ASSERT_EQ(instance->intValue(kList), 50);
-        instance->editInt(4, 0);  // Interpret Text off: 'mid' is the number 0
+        edit(*instance, "Interpret Text", 0);  // Interpret Text off: 'mid' is the number 0
         EXPECT_EQ(instance->intValue(kList), 10) << echoName(echo);
-        instance->editInt(4, 1);
+        edit(*instance, "Interpret Text", 1);
         EXPECT_EQ(instance->intValue(kList), 50) << echoName(echo);
-        instance->editText(5, "mid=1000");
+        edit(*instance, "Other Conversions", "mid=1000");
         EXPECT_EQ(instance->intValue(kList), 100) << echoName(echo);
-        instance->editInt(7, 0);
+        edit(*instance, "Check For Valid Choice", 0);
         EXPECT_EQ(instance->intValue(kList), 1000) << echoName(echo);
-        instance->editInt(6, 1);
+        edit(*instance, "Choose by", 1);
         EXPECT_EQ(instance->intValue(kList), 100) << echoName(echo);
         // A notice for the List pin itself, or for an unknown pin, too.
-        instance->editText(5, "");
-        instance->editInt(kList, 10);
+        edit(*instance, "Other Conversions", "");
+        edit(*instance, "List", 10);
         EXPECT_EQ(instance->intValue(kList), 50) << echoName(echo);
         instance->setExtraText(kList, u"Mid=3");
-        instance->editInt(8, 1);  // Update: learnt at once
+        edit(*instance, "Update", 1);  // Update: learnt at once
         EXPECT_EQ(instance->intValue(kList), 3) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }

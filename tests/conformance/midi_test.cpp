@@ -10,9 +10,11 @@
 #include "tests/conformance/module_fixture.h"
 #include "tests/conformance/pin_table_checks.h"
 #include "tests/conformance/registration_checks.h"
+#include "tests/midi_filter_cases.h"
 
 namespace {
 
+using conformance::edit;
 using conformance::bitsOf;
 using plughost::EchoMode;
 using plughost::Instance;
@@ -100,8 +102,8 @@ constexpr int32_t pack(uint32_t firstByte, uint32_t data1 = 0, uint32_t data2 = 
 // reaches the DSP half's storage.
 std::unique_ptr<Instance> openPassingAll(const MidiModule& module, EchoMode echo = EchoMode::AfterWrite) {
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
-    instance->editInt(kStripOutPin, 0);
-    instance->editInt(kChannelPin, 0);
+    edit(*instance, "Strip Out", 0);
+    edit(*instance, "Channel", 0);
     instance->settle();
     return instance;
 }
@@ -243,39 +245,25 @@ TEST_P(EachMidiModule, OpenSleepsAndSendsNothing) {
     EXPECT_TRUE(instance->asleep());
 }
 
-// Every first byte against every strip mode and channel choice, with the
-// host's MIDI events, on each module's DSP half.
+// First bytes against strip modes and channel choices, with the host's MIDI
+// events, on each module's DSP half.
 TEST_P(EachMidiModule, FilterByFirstByteStripModeAndChannel) {
     const MidiModule& module = *GetParam();
-    const int16_t stripModes[] = {0, 1, 2, 3, -1};  // 3 and -1 strip nothing
-    const int16_t channels[] = {0, 1, 10, 13, 16, 17};
-    for (int16_t strip : stripModes) {
-        for (int16_t channel : channels) {
-            auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
-            instance->editInt(kStripOutPin, strip);
-            instance->editInt(kChannelPin, channel);
-            int32_t relayed = instance->intValue(1);
-            for (uint32_t firstByte = 0; firstByte < 256; ++firstByte) {
-                const bool system = firstByte >= 0xF0;
-                const bool timing = firstByte == 0xF1 || firstByte == 0xF8 || firstByte == 0xF9 || firstByte == 0xFE;
-                bool passes = true;
-                if (strip == 1 && timing) passes = false;
-                if (strip == 2 && system) passes = false;
-                // Below 0x80 the low nibble counts as a channel, as in channel messages.
-                if (!system && channel != 0 && static_cast<int>(firstByte % 16 + 1) != channel) passes = false;
-
-                // Data bytes and bits 24-31 play no part in the decision.
-                const int32_t message = pack(firstByte, 0x5A, firstByte % 128, firstByte % 3 == 0 ? 0xC3 : 0);
-                instance->clearTrace();
-                instance->sendMidi(message, 0x1234);
-                SCOPED_TRACE(testing::Message() << "first byte " << firstByte << ", strip " << strip << ", channel "
-                                                << channel);
-                ASSERT_EQ(relayNotices(*instance), passes ? 1u : 0u);
-                if (passes) relayed = message;
-                EXPECT_EQ(instance->intValue(1), relayed) << "the relay input holds the last accepted message";
-                EXPECT_EQ(instance->dspStorageInt(0), relayed);
-            }
-        }
+    for (const midi_filter_cases::FilterCase& c : midi_filter_cases::kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "first byte 0x" << c.firstByte << std::dec << ", strip "
+                                        << c.stripOut << ", channel " << c.channel);
+        auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
+        edit(*instance, "Strip Out", c.stripOut);
+        edit(*instance, "Channel", c.channel);
+        const int32_t before = instance->intValue(1);
+        // Data bytes and bits 24-31 play no part in the decision.
+        const int32_t message = pack(c.firstByte, 0x5A, c.firstByte % 128, c.firstByte % 3 == 0 ? 0xC3 : 0);
+        instance->clearTrace();
+        instance->sendMidi(message, 0x1234);
+        ASSERT_EQ(relayNotices(*instance), c.passes ? 1u : 0u);
+        const int32_t relayed = c.passes ? message : before;
+        EXPECT_EQ(instance->intValue(1), relayed) << "the relay input holds the last accepted message";
+        EXPECT_EQ(instance->dspStorageInt(0), relayed);
     }
 }
 
@@ -362,7 +350,7 @@ TEST_P(EachMidiModule, WritesAllFiveOutputsInPinOrder) {
         }
         // The clear notice of a parameter change as well.
         instance->clearGuiWrites();
-        instance->editInt(kChannelPin, 5);
+        edit(*instance, "Channel", 5);
         EXPECT_EQ(writtenPins(*instance), five);
         EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
     }
@@ -659,7 +647,7 @@ TEST(MidiRealTime, DspHalfNeverAllocates) {
         auto instance = conformance::openInstance(module->deliverable, conformance::withEcho(EchoMode::Never));
         conformance::DspAllocationWatch watch(*instance);
         for (int16_t strip : {0, 1, 2}) {
-            instance->editInt(kStripOutPin, strip);
+            edit(*instance, "Strip Out", strip);
             for (uint32_t firstByte = 0; firstByte < 256; ++firstByte) {
                 instance->sendMidi(pack(firstByte, firstByte / 2, 100, firstByte));
                 instance->clearTrace();

@@ -31,16 +31,15 @@ std::vector<InstanceWatch>& instanceWatches() {
     return watches;
 }
 
-std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable,
-                                                 plughost::Instance::Options options) {
+std::unique_ptr<plughost::Instance> makeInstance(const std::string& deliverable, plughost::Instance::Options options) {
     auto instance = std::make_unique<plughost::Instance>(library(deliverable), options);
     EXPECT_TRUE(instance->create()) << deliverable;
     for (InstanceWatch watch : instanceWatches()) watch(*instance, deliverable);
     return instance;
 }
 
-std::unique_ptr<plughost::Instance> openInstance(const std::string& deliverable,
-                                                 plughost::Instance::Options options, int32_t guiIndex) {
+std::unique_ptr<plughost::Instance> openInstance(const std::string& deliverable, plughost::Instance::Options options,
+                                                 int32_t guiIndex) {
     auto instance = makeInstance(deliverable, options);
     instance->open(guiIndex);
     return instance;
@@ -62,6 +61,36 @@ uint32_t bitsOf(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+int32_t pinNamed(const plughost::Instance& instance, std::string_view name) {
+    int32_t found = -1;
+    int bestScore = -1;
+    for (const plughost::PinInfo& pin : instance.pins()) {
+        std::string_view pinName = pin.name;
+        if (pinName != name &&
+            !(pinName.size() == name.size() + 1 && pinName.back() == ' ' && pinName.substr(0, name.size()) == name))
+            continue;
+        // Of two pins with one name, a GUI-side one, and of those an input
+        // or parameter rather than an output.
+        const int score = ((pin.flags & kPinFlagGuiSide) ? 2 : 0) + (pin.direction != kPinOut ? 1 : 0);
+        if (score > bestScore) {
+            found = pin.tablePin;
+            bestScore = score;
+        }
+    }
+    EXPECT_GE(found, 0) << "no pin named \"" << name << "\"";
+    return found;
+}
+
+void edit(plughost::Instance& instance, std::string_view pin, int32_t value) {
+    instance.editInt(pinNamed(instance, pin), value);
+}
+void edit(plughost::Instance& instance, std::string_view pin, float value) {
+    instance.editFloat(pinNamed(instance, pin), value);
+}
+void edit(plughost::Instance& instance, std::string_view pin, const std::string& text) {
+    instance.editText(pinNamed(instance, pin), text);
 }
 
 }  // namespace conformance

@@ -70,7 +70,7 @@ private:
         return pin.dspNumber >= 0 && pin.tablePin != 0 && pin.direction != kPinOut && !(pin.flags & kPinFlagGuiSide);
     }
     static bool isDspReadGuiPin(const PinInfo& pin) {
-        return pin.dspNumber >= 0 && (pin.flags & kPinFlagGuiSide) && (pin.flags & kPinFlagAlsoDsp);
+        return pin.dspNumber >= 0 && (pin.flags & kPinFlagGuiSide) && pinIsDspSide(pin.flags);
     }
 
     // Values each kind of pin is given, cycled through round by round.

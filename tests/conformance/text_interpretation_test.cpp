@@ -11,6 +11,7 @@
 
 namespace {
 
+using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
 using plughost::TraceEntry;
@@ -70,7 +71,7 @@ std::vector<int32_t> writtenPins(const Instance& instance) {
 std::unique_ptr<Instance> withParameters(const char* deliverable, bool interpret, const std::string& words,
                                          EchoMode echo = EchoMode::AfterWrite) {
     auto instance = conformance::openInstance(deliverable, conformance::withEcho(echo));
-    instance->editInt(kInterpretPin, interpret ? 1 : 0);
+    edit(*instance, "Interpret Text", interpret ? 1 : 0);
     instance->editText(kWordsPin, words);
     return instance;
 }
@@ -161,7 +162,7 @@ TEST_P(EachTextModule, OpenWithFalseResetsEveryPin) {
         if (echo == EchoMode::AfterWrite) expected.insert(expected.end(), isInt(module) ? 1 : 3, kOutputPin);
         EXPECT_EQ(writtenPins(*instance), expected);
         // The old words are gone.
-        instance->editInt(kInterpretPin, 1);
+        edit(*instance, "Interpret Text", 1);
         instance->setInputText(kTextPin, "x");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
@@ -280,7 +281,7 @@ TEST_P(EachTextModule, DspHalfNeverAllocates) {
     if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
     const TextModule& module = GetParam();
     auto instance = conformance::openInstance(module.deliverable);
-    instance->editInt(kInterpretPin, 1);
+    edit(*instance, "Interpret Text", 1);
     instance->editText(kWordsPin, "yes=1,two");
     conformance::DspAllocationWatch watch(*instance);
     // A long text too: the host's own copy of it, made while it answers the
@@ -361,7 +362,7 @@ TEST(Text2GuiInt, ParameterChangesWaitForTheNextText) {
         instance->setInputText(kTextPin, "five");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         instance->clearGuiWrites();
-        instance->editInt(kInterpretPin, 1);
+        edit(*instance, "Interpret Text", 1);
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         EXPECT_TRUE(instance->guiWrites().empty());
         instance->setInputText(kTextPin, "five");
@@ -370,13 +371,13 @@ TEST(Text2GuiInt, ParameterChangesWaitForTheNextText) {
         instance->setInputText(kTextPin, "cinq");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         instance->clearGuiWrites();
-        instance->editText(kWordsPin, "Cinq=55");
+        edit(*instance, "Other Conversions", "Cinq=55");
         EXPECT_TRUE(instance->guiWrites().empty());
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         instance->setInputText(kTextPin, "CINQ");
         EXPECT_EQ(instance->intValue(kOutputPin), 55);
 
-        instance->editInt(kInterpretPin, 0);
+        edit(*instance, "Interpret Text", 0);
         EXPECT_EQ(instance->intValue(kOutputPin), 55);
         instance->setInputText(kTextPin, "CINQ");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
@@ -388,7 +389,7 @@ TEST(Text2GuiInt, ParameterChangesWaitForTheNextText) {
 // text causes, reported back during the write, is not handled.
 TEST(Text2GuiInt, IgnoresItsOwnWritesWhileHandlingANotice) {
     auto instance = conformance::openInstance("text2guiint", conformance::withEcho(EchoMode::DuringWrite));
-    instance->editInt(kInterpretPin, 1);
+    edit(*instance, "Interpret Text", 1);
     instance->clearTrace();
     instance->clearGuiWrites();
     instance->setInputText(kTextPin, "twelve");
@@ -463,17 +464,17 @@ TEST(Text2GuiBool, ParameterChangesShowAtOnce) {
         auto instance = conformance::openInstance("text2guibool", conformance::withEcho(echo));
         instance->setInputText(kTextPin, "yes");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
-        instance->editInt(kInterpretPin, 1);
+        edit(*instance, "Interpret Text", 1);
         EXPECT_EQ(instance->intValue(kOutputPin), 1);
-        instance->editInt(kInterpretPin, 0);
+        edit(*instance, "Interpret Text", 0);
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
 
-        instance->editInt(kInterpretPin, 1);
+        edit(*instance, "Interpret Text", 1);
         instance->setInputText(kTextPin, "Snork");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
-        instance->editText(kWordsPin, "snork");
+        edit(*instance, "Other TRUE Words", "snork");
         EXPECT_EQ(instance->intValue(kOutputPin), 1);
-        instance->editText(kWordsPin, "foo");
+        edit(*instance, "Other TRUE Words", "foo");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
     }

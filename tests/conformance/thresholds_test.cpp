@@ -10,6 +10,7 @@
 
 namespace {
 
+using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
 using plughost::EchoMode;
@@ -42,9 +43,9 @@ void relay(Instance& instance, const Twin& twin, double value) {
 
 void editThreshold(Instance& instance, const Twin& twin, double threshold) {
     if (twin.floats)
-        instance.editFloat(kThresholdPin, static_cast<float>(threshold));
+        edit(instance, "Threshold (TH)", static_cast<float>(threshold));
     else
-        instance.editInt(kThresholdPin, static_cast<int32_t>(threshold));
+        edit(instance, "Threshold (TH)", static_cast<int32_t>(threshold));
 }
 
 TEST(Thresholds, Registration) {
@@ -171,9 +172,9 @@ TEST(Thresholds, Comparisons) {
     for (const ThresholdCase& c : cases) {
         for (EchoMode echo : conformance::kAllEchoModes) {
             auto instance = conformance::openInstance(c.twin->deliverable, conformance::withEcho(echo));
-            instance->editInt(kFalseIfPin, c.falseIf);
+            edit(*instance, "Output FALSE if", c.falseIf);
             editThreshold(*instance, *c.twin, c.threshold);
-            instance->editInt(kInvertPin, c.invert);
+            edit(*instance, "Invert output", c.invert);
             relay(*instance, *c.twin, c.value);
             EXPECT_EQ(instance->intValue(kBoolOut), c.expected ? 1 : 0)
                 << c.twin->deliverable << " mode " << c.falseIf << (c.invert ? " inverted" : "") << " threshold "
@@ -194,17 +195,17 @@ TEST(Thresholds, ParameterEditsReachTheOutput) {
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where;
             editThreshold(*instance, *twin, 5);
             EXPECT_FALSE(instance->boolValue(kBoolOut)) << where << ": value equals the threshold";
-            instance->editInt(kFalseIfPin, 1);
+            edit(*instance, "Output FALSE if", 1);
             editThreshold(*instance, *twin, 4);
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": above the threshold";
 
-            instance->editInt(kInvertPin, 1);
+            edit(*instance, "Invert output", 1);
             EXPECT_EQ(instance->boolValue(kBoolOut), !twin->invertEvaluates) << where;
             relay(*instance, *twin, 4);
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": 4 is at the threshold, inverted";
-            instance->editInt(kInvertPin, 0);
+            edit(*instance, "Invert output", 0);
             EXPECT_EQ(instance->boolValue(kBoolOut), twin->invertEvaluates ? false : true) << where;
-            instance->editInt(kFalseIfPin, 1);  // the same mode again: a notice that evaluates
+            edit(*instance, "Output FALSE if", 1);  // the same mode again: a notice that evaluates
             EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
         }
     }
@@ -329,7 +330,7 @@ TEST(ThresholdsRealTime, DspPartsNeverAllocate) {
         conformance::DspAllocationWatch watch(*instance);
         for (int i = 0; i < 4; ++i) {
             relay(*instance, *twin, i * 1.5);
-            instance->editInt(kInvertPin, i & 1);
+            edit(*instance, "Invert output", i & 1);
         }
         instance->run(3000);
         conformance::expectNoDspHeapUse(watch, twin->deliverable);

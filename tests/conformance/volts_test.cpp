@@ -17,6 +17,7 @@
 
 namespace {
 
+using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
 using conformance::kAllEchoModes;
@@ -579,7 +580,7 @@ TEST(VoltsInt, RoundingModeChangeReroundsTheLastValueAtOnce) {
         };
         for (const Step& step : {Step{1, 3}, Step{2, 3}, Step{0, 2}, Step{-1, 2}, Step{2, 3}}) {
             instance->clearDspNotices();
-            instance->editInt(kIntRounding, step.mode);
+            edit(*instance, "Rounding Mode", step.mode);
             EXPECT_EQ(relays(*instance).size(), 1u) << echoName(echo) << ": relayed without a new sample";
             EXPECT_EQ(instance->intValue(kOutput), step.shown) << "mode " << step.mode << " " << echoName(echo);
         }
@@ -591,7 +592,7 @@ TEST(VoltsInt, RoundingModeChangeReroundsTheLastValueAtOnce) {
     instance->setInputVolts(kVolts, [](int64_t clock) { return clock < 1023 ? 0.0f : 0.35f; }, kPinStreaming);
     instance->run(1500);
     ASSERT_EQ(instance->intValue(kOutput), 3);
-    instance->editInt(kIntRounding, 1);
+    edit(*instance, "Rounding Mode", 1);
     EXPECT_EQ(instance->intValue(kOutput), 4);
 }
 
@@ -678,9 +679,9 @@ TEST(VoltsList, ChoosesAnEntryFromTheRoundedVolts) {
     for (EchoMode echo : kAllEchoModes) {
         for (const Case& c : cases) {
             auto instance = voltsList(c.list, echo);
-            instance->editInt(6, c.mode);
-            instance->editInt(7, c.chooseBy);
-            instance->editInt(8, c.checkValid);
+            edit(*instance, "Rounding Mode", c.mode);
+            edit(*instance, "Choose by", c.chooseBy);
+            edit(*instance, "Check For Valid Choice", c.checkValid);
             instance->setInputVolts(kVolts, constant(c.sample), kPinChanged);
             EXPECT_EQ(instance->intValue(kOutput), c.expected)
                 << c.list << " mode " << c.mode << " by " << c.chooseBy << " sample " << c.sample << " "
@@ -695,7 +696,7 @@ TEST(VoltsList, RoundingModeChangesTheChoiceAtOnceSamplingSettingsDoNot) {
         auto instance = voltsList("A,B,C", echo);
         instance->setInputVolts(kVolts, constant(0.05f), kPinChanged);
         EXPECT_EQ(instance->intValue(kOutput), 0);
-        instance->editInt(6, 2);  // Round Up
+        edit(*instance, "Rounding Mode", 2);  // Round Up
         EXPECT_EQ(instance->intValue(kOutput), 1) << echoName(echo);
         instance->clearDspNotices();
         instance->setInputEnum(kMethod, StartEnd);

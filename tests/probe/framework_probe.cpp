@@ -19,22 +19,39 @@ struct Storage {
     float voltsOut;
 };
 
-// DSP numbers: 0 relay out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out",
-// 5 "Extra" and, when the host holds more pins, further "Extra" pins.
-constexpr PinSpec kPins[] = {
-    relayOutPin(kPinInt, offsetof(Storage, relayOut)),
-    relayInPin(kPinInt),
-    {"Int In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, intIn)},
-    {"Int Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, kNoStorage},
-    {"Routine", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp, offsetof(Storage, routine)},
-    {"List", kPinParameter, kPinEnum, "0", "A,B,C", kPinFlagsGuiParameter, kNoStorage},
-    {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp, kNoStorage},
-    {"Volts Out", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, voltsOut)},
-    {"Text Out", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, kNoStorage},
-    {"Extra", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp | kPinFlagRepeatLast, kNoStorage},
+enum class Pins : std::int32_t {
+    RelayOut,
+    RelayIn,
+    IntIn,
+    IntOut,
+    Routine,
+    List,
+    Volts,
+    VoltsOut,
+    TextOut,
+    Extra,
+    Count
 };
 
-constexpr std::int32_t kIntInPin = 1, kRoutinePin = 2, kVoltsPin = 3, kVoltsOutPin = 4;
+// DSP numbers: 0 relay out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out",
+// 5 "Extra" and, when the host holds more pins, further "Extra" pins. The
+// storage is written in the rows: most pins use their own.
+constexpr auto kPins = buildPinTable<Pins>(
+    {
+        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
+        relayInPin(kPinInt),
+        {"Int In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, intIn)},
+        {"Int Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, kNoStorage},
+        {"Routine", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp, offsetof(Storage, routine)},
+        {"List", kPinParameter, kPinEnum, "0", "A,B,C", kPinFlagsGuiParameter, kNoStorage},
+        {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp, kNoStorage},
+        {"Volts Out", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, voltsOut)},
+        {"Text Out", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, kNoStorage},
+        {"Extra", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp | kPinFlagRepeatLast, kNoStorage},
+    },
+    [](std::size_t, const PinSpec& row) { return row.storageOffset; });
+
+constexpr DspPin kIntInPin{1}, kRoutinePin{2}, kVoltsPin{3}, kVoltsOutPin{4};
 constexpr std::int32_t kTickReport = 4242;
 
 class ProbeDsp final : public DspModule {
@@ -49,12 +66,12 @@ public:
     // Reports number*100 + status*10 + the status the previously changed
     // pin holds now (9 before any change).
     void onPinChange(Pin& pin) override {
-        const std::int32_t previous = lastPin_ >= 0 && getPin(lastPin_) ? getPin(lastPin_)->status() : 9;
-        storage_.relayOut = pin.number() * 100 + pin.status() * 10 + previous;
+        const std::int32_t previous = getPin(lastPin_) ? getPin(lastPin_)->status() : 9;
+        storage_.relayOut = indexOf(pin.number()) * 100 + pin.status() * 10 + previous;
         lastPin_ = pin.number();
-        notifyChanged(0);
-        if (pin.number() == kIntInPin && storage_.intIn > 0) addDeferredCall(getSampleClock() + storage_.intIn,
-                                                                            &deferredRoutine<ProbeDsp, &ProbeDsp::tick>);
+        notifyChanged(kRelayOutDspPin);
+        if (pin.number() == kIntInPin && storage_.intIn > 0)
+            addDeferredCall(getSampleClock() + storage_.intIn, &deferredRoutine<ProbeDsp, &ProbeDsp::tick>);
         if (pin.number() == kRoutinePin)
             setProcessRoutine(storage_.routine ? &processRoutine<ProbeDsp, &ProbeDsp::sampleVolts> : &sleepRoutine);
         if (pin.number() == kVoltsPin) reportVolts();
@@ -62,13 +79,13 @@ public:
 
     void onMidiData(std::int32_t, std::int32_t, std::int32_t value) override {
         storage_.relayOut = value;
-        notifyChanged(0);
+        notifyChanged(kRelayOutDspPin);
     }
 
 private:
     void tick() {
         storage_.relayOut = kTickReport;
-        notifyChanged(0);
+        notifyChanged(kRelayOutDspPin);
         reportVolts();
     }
 
@@ -81,7 +98,7 @@ private:
     }
 
     Storage storage_{};
-    std::int32_t lastPin_ = -1;
+    DspPin lastPin_{-1};  // none yet
 };
 
 // Shows the relay value on "Int Out", the list pin's extra text on "Text Out",
@@ -90,23 +107,23 @@ class ProbeGui final : public GuiModule {
 public:
     using GuiModule::GuiModule;
 
-    void onOpen(bool keepValues) override { setInt(3, keepValues ? 1 : 2); }
+    void onOpen(bool keepValues) override { setInt(Pins::IntOut, keepValues ? 1 : 2); }
     void onPinChanged(GuiPin pin) override {
-        if (pin.index() == 1) setInt(3, getInt(1));
-        if (pin.index() == 5) setText(8, getExtraText(5));
+        if (pin.as<Pins>() == Pins::RelayIn) setInt(Pins::IntOut, getInt(Pins::RelayIn));
+        if (pin.as<Pins>() == Pins::List) setText(Pins::TextOut, getExtraText(Pins::List));
     }
-    void onConnected(std::int32_t tablePin) override { setInt(3, 1000 + tablePin); }
-    void onDisconnected(std::int32_t tablePin) override { setInt(3, 2000 + tablePin); }
+    void onConnected(TablePin tablePin) override { setInt(Pins::IntOut, 1000 + indexOf(tablePin)); }
+    void onDisconnected(TablePin tablePin) override { setInt(Pins::IntOut, 2000 + indexOf(tablePin)); }
 };
 
 }  // namespace
 
 const ModuleRegistration thisModule{
-    "TEST FrameworkProbe",
-    "TEST Framework Probe\n" DSP2GUI_CREDIT_LINE "\n\nExercises the framework for the tests.",
-    PropertiesRule::Plain,
-    makeDspPart<ProbeDsp>,
-    makeGuiPart<ProbeGui>,
+    .identifier = "TEST FrameworkProbe",
+    .about = "TEST Framework Probe\n" DSP2GUI_CREDIT_LINE "\n\nExercises the framework for the tests.",
+    .rule = PropertiesRule::Plain,
+    .makeDsp = makeDspPart<ProbeDsp>,
+    .makeGui = makeGuiPart<ProbeGui>,
 };
 
 }  // namespace dsp2gui

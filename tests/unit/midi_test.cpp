@@ -1,7 +1,8 @@
 // Packing, decoding and filtering of MIDI messages, the numeric outputs of
 // MIDI2GuiInt / MIDI2GuiFloat, and the MIDI pin tables.
 #include "convert/midi.h"
-#include "convert/midi_pins.h"
+#include "families/midi_pins.h"
+#include "tests/midi_filter_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -69,30 +70,14 @@ TEST(PackedMidiTest, PacksBytesInTheHostForm) {
 
 // ----------------------------------------------------------------- filtering
 
-// Independent statement of the accept rule for one first byte.
-bool expectedPass(int firstByte, int strip, int channelChoice) {
-    const bool system = firstByte >= 0xF0;
-    const bool timing = firstByte == 0xF1 || firstByte == 0xF8 || firstByte == 0xF9 || firstByte == 0xFE;
-    if (strip == 1 && timing) return false;
-    if (strip == 2 && system) return false;
-    if (system) return true;  // never dropped by channel
-    const int channel = (firstByte % 16) + 1;
-    return channelChoice == 0 || channel == channelChoice;
-}
-
-TEST(MidiFilterTest, EveryFirstByteAgainstStripModesAndChannelChoices) {
-    const int stripModes[] = {0, 1, 2, 3, -1, 256};  // 3, -1, 256: out of range, strip nothing
-    const int channelChoices[] = {0, 1, 10, 13, 16, 17, -1};
-    for (int fb = 0; fb < 256; ++fb) {
-        for (int strip : stripModes) {
-            for (int ch : channelChoices) {
-                // Data bytes and bits 24-31 must not influence the decision.
-                for (std::uint32_t rest : {0x00000000u, 0x007F4000u, 0xFF000000u}) {
-                    const auto v = static_cast<PackedMidi>(rest | static_cast<std::uint32_t>(fb));
-                    EXPECT_EQ(midiPassesFilter(v, strip, ch), expectedPass(fb, strip, ch))
-                        << "first byte " << fb << " strip " << strip << " channel " << ch << " rest " << rest;
-                }
-            }
+TEST(MidiFilterTest, TableOfFirstBytesStripModesAndChannels) {
+    for (const midi_filter_cases::FilterCase& c : midi_filter_cases::kCases) {
+        // Data bytes and bits 24-31 must not influence the decision.
+        for (std::uint32_t rest : {0x00000000u, 0x007F4000u, 0xFF000000u}) {
+            const auto v = static_cast<PackedMidi>(rest | c.firstByte);
+            EXPECT_EQ(midiPassesFilter(v, c.stripOut, c.channel), c.passes)
+                << std::hex << "first byte 0x" << c.firstByte << std::dec << " strip " << c.stripOut << " channel "
+                << c.channel << std::hex << " rest 0x" << rest;
         }
     }
 }
@@ -217,15 +202,12 @@ TEST(MidiNumbersTest, CombinedFloatIsTheUnsignedValueRoundedToNearestEven) {
 
 // ---------------------------------------------------------------- pin tables
 
-// The DSP half numbers only pins without GuiSide, or with GuiSide and AlsoDsp;
-// the pins whose change clears the outputs must be exactly the parameters.
-std::vector<std::string> clearingPinNames(const MidiPinInfo* table, std::size_t count, bool hasConditions) {
+// The pins whose change clears the outputs must be exactly the parameters.
+std::vector<std::string> clearingPinNames(const PinSpec* table, std::size_t count, bool hasConditions) {
     std::vector<std::string> names;
     int dspPin = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const auto flags = static_cast<std::uint32_t>(table[k].flags);
-        const bool dspSide = (flags & 0x400u) == 0 || (flags & 0x8000u) != 0;
-        if (!dspSide) continue;
+        if (!pinIsDspSide(table[k].flags)) continue;
         if (midiPinChangeClears(dspPin, hasConditions)) names.emplace_back(table[k].name);
         ++dspPin;
     }
@@ -242,20 +224,26 @@ TEST(MidiPinsTest, ParameterPinsAreTheOnesThatClear) {
     EXPECT_EQ(clearingPinNames(kMidi2GuiBoolPins.data(), kMidi2GuiBoolPins.size(), true), withConditions);
 }
 
-TEST(MidiPinsTest, TablesNameTheirPinsWhereTheModulesExpectThem) {
-    EXPECT_STREQ(kMidi2GuiTextPins[kMidiStripOutPin].name, "Strip Out ");
-    EXPECT_STREQ(kMidi2GuiTextPins[kMidiInputPin].name, "MIDI");
-    EXPECT_STREQ(kMidi2GuiTextPins[kMidiFirstOutputPin].name, "Text Combined");
-    EXPECT_STREQ(kMidi2GuiIntPins[kMidiFirstOutputPin].name, "Int Combined");
-    EXPECT_STREQ(kMidi2GuiFloatPins[kMidiFirstOutputPin].name, "Float Combined");
-    EXPECT_EQ(kMidi2GuiFloatPins[kMidiFirstOutputPin + 4].datatype, kPinFloat);
-    EXPECT_STREQ(kMidi2GuiBoolPins[kMidiBoolInputPin].name, "MIDI");
-    EXPECT_STREQ(kMidi2GuiBoolPins[kMidiStatusConditionPin].name, "Status TRUE if");
-    EXPECT_STREQ(kMidi2GuiBoolPins[kMidiData2ConditionPin].name, "Data 2 TRUE if");
-    EXPECT_STREQ(kMidi2GuiBoolPins[kMidiBoolFirstOutputPin].name, "Bool Combined");
+// The enumerations the GUI halves use name the rows they stand for.
+template <class Pins, class Table>
+const PinSpec& row(const Table& table, Pins pin) {
+    return table[static_cast<std::size_t>(pin)];
+}
+
+TEST(MidiPinsTest, EnumerationsNameTheRowsTheyStandFor) {
+    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::StripOut).name, "Strip Out ");
+    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::Midi).name, "MIDI");
+    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::Combined).name, "Text Combined");
+    EXPECT_STREQ(row(kMidi2GuiIntPins, MidiPin::Combined).name, "Int Combined");
+    EXPECT_STREQ(row(kMidi2GuiFloatPins, MidiPin::Combined).name, "Float Combined");
+    EXPECT_EQ(row(kMidi2GuiFloatPins, MidiPin::Data2Out).datatype, kPinFloat);
+    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Midi).name, "MIDI");
+    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::StatusCondition).name, "Status TRUE if");
+    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Data2Condition).name, "Data 2 TRUE if");
+    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Combined).name, "Bool Combined");
     // Only the condition module starts without stripping.
-    EXPECT_STREQ(kMidi2GuiTextPins[kMidiStripOutPin].defaultValue, "1");
-    EXPECT_STREQ(kMidi2GuiBoolPins[kMidiStripOutPin].defaultValue, "0");
+    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::StripOut).defaultValue, "1");
+    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::StripOut).defaultValue, "0");
 }
 
 }  // namespace

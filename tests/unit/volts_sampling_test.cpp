@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "convert/volts_dsp_module.h"
+#include "families/volts.h"
 
 namespace {
 

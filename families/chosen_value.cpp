@@ -1,6 +1,12 @@
-#include "convert/chosen_value.h"
+#include "families/chosen_value.h"
 
 namespace dsp2gui {
+
+namespace {
+
+constexpr TablePin pinOf(ChosenPin pin) noexcept { return tablePin(pin); }
+
+}  // namespace
 
 // ------------------------------------------------------------- DSP half
 
@@ -8,83 +14,72 @@ void ChosenValueDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
     if (type_ == ChosenType::Text)
-        cells_.pins[0].text = cells_.pins[ChosenPins::kValueIfFalse].text;
+        cells_[kRelayOutPin].text = cells_[pinOf(ChosenPin::ValueIfFalse)].text;
     else
-        cells_.pins[0].intValue = 0;  // 0, and 0.0 for a float: all zero bits
+        cells_[kRelayOutPin].intValue = 0;  // 0, and 0.0 for a float: all zero bits
 }
 
 // Runs on the audio path: a choice, one copy and one host request.
 void ChosenValueDsp::onPinChange(Pin& pin) {
     if (pin.number() != kRelayInputDspPin) return;
-    const bool input = cells_.pins[ChosenPins::kInput].boolValue != 0;
-    const RelayCell& chosen = cells_.pins[input ? ChosenPins::kValueIfTrue : ChosenPins::kValueIfFalse];
+    const bool input = cells_[pinOf(ChosenPin::Input)].boolValue != 0;
+    const RelayCell& chosen = cells_[pinOf(input ? ChosenPin::ValueIfTrue : ChosenPin::ValueIfFalse)];
     if (type_ == ChosenType::Text) {
         // The host copies the parameter's text; the relay output keeps
         // naming the text it named at Open.
         sendText(kRelayOutDspPin, chosen.text);
         return;
     }
-    cells_.pins[0] = chosen;
+    cells_[kRelayOutPin] = chosen;
     notifyChanged(kRelayOutDspPin);
 }
 
 // ------------------------------------------------------------- GUI half
 
 void ChosenValueGui::onOpen(bool keepValues) {
-    RelayGuiModule::onOpen(keepValues);
+    if (!keepValues) writeStartingValues([this] { writeZeros(); });
     shown_ = Shown::ValueIfFalse;
 }
 
-void ChosenValueGui::onConnected(std::int32_t tablePin) {
-    RelayGuiModule::onConnected(tablePin);
-    shown_ = Shown::ValueIfFalse;
-}
-
-void ChosenValueGui::onDisconnected(std::int32_t tablePin) {
-    RelayGuiModule::onDisconnected(tablePin);
-    shown_ = Shown::ValueIfFalse;
-}
+void ChosenValueGui::onConnected(TablePin) { shown_ = Shown::ValueIfFalse; }
+void ChosenValueGui::onDisconnected(TablePin) { shown_ = Shown::ValueIfFalse; }
 
 void ChosenValueGui::onPinChanged(GuiPin pin) {
-    if (busy_) return;
-    const Value relayed = read(kRelayInPin);
-    switch (pin.index()) {
-        case kRelayInPin:
-            resetPending_ = false;
-            write(ChosenPins::kOutput, relayed);
-            shown_ = same(relayed, read(ChosenPins::kValueIfFalse)) ? Shown::ValueIfFalse : Shown::ValueIfTrue;
+    const Value relayed = read(ChosenPin::RelayIn);
+    switch (pin.as<ChosenPin>()) {
+        case ChosenPin::RelayIn:
+            relayArrived();
+            write(ChosenPin::Output, relayed);
+            shown_ = same(relayed, read(ChosenPin::ValueIfFalse)) ? Shown::ValueIfFalse : Shown::ValueIfTrue;
             return;
-        case ChosenPins::kOutput:
-            if (resetPending_) {
-                // Cleared before writing: a host that reports our own write
-                // back while it is being made must not start the reset again.
-                resetPending_ = false;
-                const Value valueIfFalse = read(ChosenPins::kValueIfFalse);
-                write(ChosenPins::kOutput, valueIfFalse);
-                write(kRelayInPin, valueIfFalse);
-            }
+        case ChosenPin::Output:
+            resetIfPending([this] {
+                const Value valueIfFalse = read(ChosenPin::ValueIfFalse);
+                write(ChosenPin::Output, valueIfFalse);
+                write(ChosenPin::RelayIn, valueIfFalse);
+            });
             return;
         // An edit of the parameter being shown goes into the relay input;
         // the host's report of that write brings it to the output.
-        case ChosenPins::kValueIfFalse:
-            if (shown_ == Shown::ValueIfFalse) write(kRelayInPin, read(ChosenPins::kValueIfFalse));
+        case ChosenPin::ValueIfFalse:
+            if (shown_ == Shown::ValueIfFalse) write(ChosenPin::RelayIn, read(ChosenPin::ValueIfFalse));
             return;
-        case ChosenPins::kValueIfTrue:
-            if (shown_ == Shown::ValueIfTrue) write(kRelayInPin, read(ChosenPins::kValueIfTrue));
+        case ChosenPin::ValueIfTrue:
+            if (shown_ == Shown::ValueIfTrue) write(ChosenPin::RelayIn, read(ChosenPin::ValueIfTrue));
             return;
         default:
             return;
     }
 }
 
-void ChosenValueGui::writeZeros() {
+void ChosenValueGui::writeZeros() noexcept {
     Value zero;
-    if (type_ == ChosenType::Text) zero = read(ChosenPins::kValueIfFalse);
-    write(ChosenPins::kOutput, zero);
-    write(kRelayInPin, zero);
+    if (type_ == ChosenType::Text) zero = read(ChosenPin::ValueIfFalse);
+    write(ChosenPin::Output, zero);
+    write(ChosenPin::RelayIn, zero);
 }
 
-ChosenValueGui::Value ChosenValueGui::read(std::int32_t pin) noexcept {
+ChosenValueGui::Value ChosenValueGui::read(ChosenPin pin) noexcept {
     Value value;
     switch (type_) {
         case ChosenType::Float:
@@ -100,7 +95,7 @@ ChosenValueGui::Value ChosenValueGui::read(std::int32_t pin) noexcept {
     return value;
 }
 
-void ChosenValueGui::write(std::int32_t pin, const Value& value) noexcept {
+void ChosenValueGui::write(ChosenPin pin, const Value& value) noexcept {
     switch (type_) {
         case ChosenType::Float:
             setFloat(pin, value.real);

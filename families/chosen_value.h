@@ -13,28 +13,33 @@
 
 #include <cstdint>
 
-#include "framework/relay.h"
+#include "families/relay.h"
 #include "framework/text_buffer.h"
 
 namespace dsp2gui {
 
 enum class ChosenType : std::uint8_t { Float, Int, Text };
 
-// Table pins shared by the three modules.
-struct ChosenPins {
-    static constexpr std::int32_t kInput = 2;        // "Bool", DSP pin 1
-    static constexpr std::int32_t kOutput = 3;       // "Float", "Int" or "Text"
-    static constexpr std::int32_t kValueIfFalse = 4; // DSP pin 2
-    static constexpr std::int32_t kValueIfTrue = 5;  // DSP pin 3
+// The table of the three modules, in this order.
+enum class ChosenPin : std::int32_t {
+    RelayOut,
+    RelayIn,
+    Input,         // "Bool", DSP pin 1
+    Output,        // "Float", "Int" or "Text"
+    ValueIfFalse,  // "Value if FALSE ", DSP pin 2
+    ValueIfTrue,   // "Value if TRUE ", DSP pin 3
+    Count
 };
 
 class ChosenValueDsp : public DspModule {
 public:
-    template <std::size_t N>
-    ChosenValueDsp(HostCallback callback, void* hostData, const PinSpec (&table)[N], ChosenType type) noexcept
-        : DspModule(callback, hostData, table, &cells_), type_(type) {
-        static_assert(N <= RelayCells::kMaxPins, "one storage cell per table pin");
-    }
+    struct Config {
+        PinTable table;  // built with relayPinTable<ChosenPin>
+        ChosenType type;
+    };
+
+    ChosenValueDsp(HostCallback callback, void* hostData, const Config& config) noexcept
+        : DspModule(callback, hostData, config.table, &cells_), type_(config.type) {}
 
     // Sleeps between changes. The relay output starts at 0 or 0.0; a text
     // relay names the text "Value if FALSE " holds at Open. Nothing is sent.
@@ -53,20 +58,21 @@ private:
 // equals -0.0) and a NaN on either side counts as equal.
 constexpr bool sameChosenFloat(float a, float b) noexcept { return !(a < b || a > b); }
 
-class ChosenValueGui : public RelayGuiModule {
+class ChosenValueGui : public GuiModule {
 public:
-    ChosenValueGui(HostCallback callback, void* hostData, ChosenType type) noexcept
-        : RelayGuiModule(callback, hostData), type_(type) {}
+    struct Config {
+        ChosenType type;
+    };
 
-    void onOpen(bool keepValues) override;
-    void onConnected(std::int32_t tablePin) override;
-    void onDisconnected(std::int32_t tablePin) override;
-    void onPinChanged(GuiPin pin) override;
+    ChosenValueGui(HostCallback callback, void* hostData, const Config& config) noexcept
+        : GuiModule(callback, hostData, OwnWrites::GuardedOnOpen), type_(config.type) {}
 
-protected:
     // Open with false: 0 or 0.0 on the output and the relay input; a text
     // module shows its "Value if FALSE " text instead.
-    void writeZeros() override;
+    void onOpen(bool keepValues) override;
+    void onConnected(TablePin tablePin) override;
+    void onDisconnected(TablePin tablePin) override;
+    void onPinChanged(GuiPin pin) override;
 
 private:
     // Which parameter the relayed value is taken to come from.
@@ -78,8 +84,9 @@ private:
         std::int32_t integer = 0;
         TextBuffer text;
     };
-    Value read(std::int32_t pin) noexcept;
-    void write(std::int32_t pin, const Value& value) noexcept;
+    Value read(ChosenPin pin) noexcept;
+    void write(ChosenPin pin, const Value& value) noexcept;
+    void writeZeros() noexcept;
     bool same(const Value& a, const Value& b) const noexcept;
 
     ChosenType type_;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "framework/relay.h"
+#include "framework/gui_module.h"
 
 namespace dsp2gui {
 
@@ -22,45 +22,47 @@ inline constexpr std::int32_t kFalseIfEqual = 0;
 // counts as equal under "Eq to TH" and as greater under "TH or Less".
 template <class Number>
 constexpr bool thresholdOutput(Number value, Number threshold, std::int32_t falseIf, bool invert) noexcept {
-    const bool result =
-        falseIf == kFalseIfEqual ? (value < threshold || value > threshold) : !(value <= threshold);
+    const bool result = falseIf == kFalseIfEqual ? (value < threshold || value > threshold) : !(value <= threshold);
     return result != invert;
 }
 
-// The GUI half of both twins. The parameters are read from their pins at
-// every evaluation; besides the relay's two flags nothing is kept.
-class ThresholdGui : public RelayGuiModule {
-public:
-    // Table pins.
-    static constexpr std::int32_t kBoolOut = 3;
-    static constexpr std::int32_t kFalseIfPin = 4;
-    static constexpr std::int32_t kThresholdPin = 5;
-    static constexpr std::int32_t kInvertPin = 6;
+// The table of both twins, in this order.
+enum class ThresholdPin : std::int32_t {
+    RelayOut,
+    RelayIn,
+    Input,      // "Float" or "Int"
+    Output,     // "Bool"
+    FalseIf,    // "Output FALSE if "
+    Threshold,  // "Threshold (TH)"
+    Invert,     // "Invert output"
+    Count
+};
 
+// The GUI half of both twins. The parameters are read from their pins at
+// every evaluation; besides the base's two flags nothing is kept.
+class ThresholdGui : public GuiModule {
+public:
     // What differs between the twins.
-    struct Twin {
-        bool floats;             // value and threshold are floats, not integers
-        bool invertEvaluates;    // a notice for "Invert output" evaluates at once
-        std::int32_t openWrites[5];  // pins Open with false resets to zero/FALSE, in order
+    struct Config {
+        bool floats;                 // value and threshold are floats, not integers
+        bool invertEvaluates;        // a notice for "Invert output" evaluates at once
+        ThresholdPin openResets[5];  // pins Open with false resets to zero/FALSE, in order
     };
 
-    ThresholdGui(HostCallback callback, void* hostData, const Twin& twin) noexcept
-        : RelayGuiModule(callback, hostData), twin_(twin) {}
+    ThresholdGui(HostCallback callback, void* hostData, const Config& config) noexcept
+        : GuiModule(callback, hostData, OwnWrites::GuardedOnOpen), config_(config) {}
 
+    void onOpen(bool keepValues) override;
     void onPinChanged(GuiPin pin) override;
-
-protected:
-    void writeZeros() override;
 
 private:
     // Reads the parameters, compares and writes "Bool".
     template <class Number>
     void evaluate(Number value, Number threshold);
     // 0.0 on a float pin, 0 or FALSE on any other.
-    void writeZero(std::int32_t pin);
-    bool isFloatPin(std::int32_t pin) const noexcept;
+    void writeZero(ThresholdPin pin);
 
-    Twin twin_;
+    Config config_;
 };
 
 }  // namespace dsp2gui

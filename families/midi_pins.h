@@ -1,28 +1,52 @@
 // Pin tables of the four MIDI modules (MIDI2GuiText, MIDI2GuiInt,
 // MIDI2GuiFloat, MIDI2GuiBool): names, directions, data types, defaults,
-// enumeration lists and flags, in table order.
+// enumeration lists and flags, in table order, with each row's storage in
+// MidiDsp's record.
 //
-// Storage is left to the module classes: each entry maps onto a PinSpec with
-// the offset of the pin's variable in the module's storage record added.
 // Names are display texts and are used exactly, including the trailing blank
-// of "Strip Out ". Pins 3 and 7 share the name "Channel" (filter parameter
-// and output).
+// of "Strip Out ". Two rows share the name "Channel" (filter parameter and
+// output).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "framework/abi/pins.h"
+#include "families/midi.h"
 
 namespace dsp2gui {
 
-struct MidiPinInfo {
-    const char* name;
-    PinDirection direction;
-    PinDatatype datatype;
-    const char* defaultValue;  // null: none
-    const char* enumList;      // null: none
-    std::int32_t flags;
+// MIDI2GuiText, MIDI2GuiInt and MIDI2GuiFloat.
+enum class MidiPin : std::int32_t {
+    RelayOut,
+    RelayIn,
+    StripOut,
+    Channel,
+    Midi,
+    Combined,  // "Text Combined", "Int Combined", "Float Combined"
+    StatusOut,
+    ChannelOut,
+    Data1Out,
+    Data2Out,
+    Count
+};
+
+// MIDI2GuiBool: four conditions before the "MIDI" input.
+enum class MidiBoolPin : std::int32_t {
+    RelayOut,
+    RelayIn,
+    StripOut,
+    Channel,
+    StatusCondition,
+    ChannelCondition,
+    Data1Condition,
+    Data2Condition,
+    Midi,
+    Combined,  // "Bool Combined"
+    StatusOut,
+    ChannelOut,
+    Data1Out,
+    Data2Out,
+    Count
 };
 
 namespace midi_pins {
@@ -36,8 +60,8 @@ inline constexpr const char* kChannelConditionList = "Any=-1,1=1,2,3,4,5,6,7,8,9
 
 // The table shared by MIDI2GuiText, MIDI2GuiInt and MIDI2GuiFloat, which
 // differ only in the output data type and the name of the combined output.
-constexpr std::array<MidiPinInfo, 10> outputTable(const char* combinedName, PinDatatype outType) noexcept {
-    return {{
+constexpr std::array<PinSpec, kPinCount<MidiPin>> outputTable(const char* combinedName, PinDatatype outType) noexcept {
+    return midiPinTable<MidiPin>({
         {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut},
         {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn},
         {"Strip Out ", kPinIn, kPinEnum, "1", kStripOutList, kPinFlagsGuiAlsoDsp},
@@ -48,36 +72,16 @@ constexpr std::array<MidiPinInfo, 10> outputTable(const char* combinedName, PinD
         {"Channel", kPinOut, outType, nullptr, nullptr, kPinFlagsGui},
         {"Data 1", kPinOut, outType, nullptr, nullptr, kPinFlagsGui},
         {"Data 2", kPinOut, outType, nullptr, nullptr, kPinFlagsGui},
-    }};
+    });
 }
 
 }  // namespace midi_pins
 
-// Table pin numbers common to all four modules.
-inline constexpr std::int32_t kMidiRelayOutPin = 0;
-inline constexpr std::int32_t kMidiRelayInPin = 1;
-inline constexpr std::int32_t kMidiStripOutPin = 2;
-inline constexpr std::int32_t kMidiChannelPin = 3;
+inline constexpr auto kMidi2GuiTextPins = midi_pins::outputTable("Text Combined", kPinText);
+inline constexpr auto kMidi2GuiIntPins = midi_pins::outputTable("Int Combined", kPinInt);
+inline constexpr auto kMidi2GuiFloatPins = midi_pins::outputTable("Float Combined", kPinFloat);
 
-// MIDI2GuiText, MIDI2GuiInt, MIDI2GuiFloat: "MIDI" is pin 4, outputs 5-9
-// (combined, status, channel, data 1, data 2).
-inline constexpr std::int32_t kMidiInputPin = 4;
-inline constexpr std::int32_t kMidiFirstOutputPin = 5;
-
-inline constexpr std::array<MidiPinInfo, 10> kMidi2GuiTextPins = midi_pins::outputTable("Text Combined", kPinText);
-inline constexpr std::array<MidiPinInfo, 10> kMidi2GuiIntPins = midi_pins::outputTable("Int Combined", kPinInt);
-inline constexpr std::array<MidiPinInfo, 10> kMidi2GuiFloatPins = midi_pins::outputTable("Float Combined", kPinFloat);
-
-// MIDI2GuiBool: conditions on pins 4-7, "MIDI" on 8, outputs 9-13
-// (combined, status, channel, data 1, data 2).
-inline constexpr std::int32_t kMidiStatusConditionPin = 4;
-inline constexpr std::int32_t kMidiChannelConditionPin = 5;
-inline constexpr std::int32_t kMidiData1ConditionPin = 6;
-inline constexpr std::int32_t kMidiData2ConditionPin = 7;
-inline constexpr std::int32_t kMidiBoolInputPin = 8;
-inline constexpr std::int32_t kMidiBoolFirstOutputPin = 9;
-
-inline constexpr std::array<MidiPinInfo, 14> kMidi2GuiBoolPins = {{
+inline constexpr auto kMidi2GuiBoolPins = midiPinTable<MidiBoolPin>({
     {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut},
     {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn},
     // Unlike the other three modules nothing is stripped by default, so that
@@ -94,6 +98,6 @@ inline constexpr std::array<MidiPinInfo, 14> kMidi2GuiBoolPins = {{
     {"Channel", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
     {"Data 1", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
     {"Data 2", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
-}};
+});
 
 }  // namespace dsp2gui

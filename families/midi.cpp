@@ -1,10 +1,8 @@
-#include "convert/midi_dsp_module.h"
-
-#include "framework/relay.h"
+#include "families/midi.h"
 
 namespace dsp2gui {
 
-void MidiDspModule::open() {
+void MidiDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
     // Nothing relayed yet: a GUI half that reads this shows cleared outputs.
@@ -13,7 +11,7 @@ void MidiDspModule::open() {
 
 // Runs on the audio path: decoding and the accept decision are a few integer
 // operations; the notice is one host request.
-void MidiDspModule::onMidiData(std::int32_t, std::int32_t packedMessage, std::int32_t) {
+void MidiDsp::onMidiData(std::int32_t, std::int32_t packedMessage, std::int32_t) {
     if (!midiPassesFilter(packedMessage, storage_.stripMode, storage_.channel)) return;
     // Every accepted message is noticed, also one equal to the last: the GUI
     // half shows each message as it comes.
@@ -21,8 +19,8 @@ void MidiDspModule::onMidiData(std::int32_t, std::int32_t packedMessage, std::in
     notifyChanged(kRelayOutDspPin);
 }
 
-void MidiDspModule::onPinChange(Pin& pin) {
-    if (!midiPinChangeClears(pin.number(), conditions_ == Conditions::Watched)) return;
+void MidiDsp::onPinChange(Pin& pin) {
+    if (!midiPinChangeClears(indexOf(pin.number()), conditions_ == Conditions::Watched)) return;
     storage_.relayOut = kMidiClearNotice;
     notifyChanged(kRelayOutDspPin);
 }

@@ -1,4 +1,4 @@
-#include "convert/volts_dsp_module.h"
+#include "families/volts.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -49,35 +49,35 @@ std::int32_t samplingPeriod(float hostRate, float rate) noexcept {
 
 // ------------------------------------------------------------ routines
 
-ProcessRoutine VoltsDspModule::captureRoutine(SamplingMethod method) noexcept {
+ProcessRoutine VoltsDsp::captureRoutine(SamplingMethod method) noexcept {
     switch (method) {
         case SamplingMethod::Start:
-            return processRoutine<VoltsDspModule, &VoltsDspModule::captureStart>;
+            return processRoutine<VoltsDsp, &VoltsDsp::captureStart>;
         case SamplingMethod::End:
-            return processRoutine<VoltsDspModule, &VoltsDspModule::captureEnd>;
+            return processRoutine<VoltsDsp, &VoltsDsp::captureEnd>;
         case SamplingMethod::StartEnd:
-            return processRoutine<VoltsDspModule, &VoltsDspModule::captureStartEnd>;
+            return processRoutine<VoltsDsp, &VoltsDsp::captureStartEnd>;
         case SamplingMethod::All:
             break;
     }
-    return processRoutine<VoltsDspModule, &VoltsDspModule::accumulateAll>;
+    return processRoutine<VoltsDsp, &VoltsDsp::accumulateAll>;
 }
 
-ProcessRoutine VoltsDspModule::windDownRoutine(SamplingMethod method) noexcept {
+ProcessRoutine VoltsDsp::windDownRoutine(SamplingMethod method) noexcept {
     switch (method) {
         case SamplingMethod::Start:
-            return processRoutine<VoltsDspModule, &VoltsDspModule::idleNow>;
+            return processRoutine<VoltsDsp, &VoltsDsp::idleNow>;
         case SamplingMethod::End:
         case SamplingMethod::StartEnd:
-            return processRoutine<VoltsDspModule, &VoltsDspModule::windDownEnd>;
+            return processRoutine<VoltsDsp, &VoltsDsp::windDownEnd>;
         case SamplingMethod::All:
             break;
     }
-    return processRoutine<VoltsDspModule, &VoltsDspModule::windDownAll>;
+    return processRoutine<VoltsDsp, &VoltsDsp::windDownAll>;
 }
 
 // The first sample of the period; then nothing until the next tick.
-void VoltsDspModule::captureStart(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::captureStart(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (!samples || count <= 0) return;
     startSample_ = samples[offset];
@@ -85,38 +85,38 @@ void VoltsDspModule::captureStart(std::int32_t offset, std::int32_t count) noexc
 }
 
 // Only the last sample of the call matters.
-void VoltsDspModule::captureEnd(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::captureEnd(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (!samples || count <= 0) return;
     endSample_ = samples[offset + count - 1];
 }
 
-void VoltsDspModule::captureStartEnd(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::captureStartEnd(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (!samples || count <= 0) return;
     startSample_ = samples[offset];
     endSample_ = samples[offset + count - 1];
-    setProcessRoutine(processRoutine<VoltsDspModule, &VoltsDspModule::captureEnd>);
+    setProcessRoutine(processRoutine<VoltsDsp, &VoltsDsp::captureEnd>);
 }
 
-void VoltsDspModule::accumulateAll(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::accumulateAll(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (!samples || count <= 0) return;
     addSamples(samples + offset, count);
 }
 
-void VoltsDspModule::idleNow(std::int32_t, std::int32_t) noexcept {
+void VoltsDsp::idleNow(std::int32_t, std::int32_t) noexcept {
     idle_ = true;
     sleep();
 }
 
-void VoltsDspModule::windDownEnd(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::windDownEnd(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (samples && count > 0) endSample_ = samples[offset + count - 1];
     windDown(count);
 }
 
-void VoltsDspModule::windDownAll(std::int32_t offset, std::int32_t count) noexcept {
+void VoltsDsp::windDownAll(std::int32_t offset, std::int32_t count) noexcept {
     const float* samples = storage_.voltsBuffer;
     if (samples && count > 0) addSamples(samples + offset, count);
     windDown(count);
@@ -124,14 +124,14 @@ void VoltsDspModule::windDownAll(std::int32_t offset, std::int32_t count) noexce
 
 // In order, each sum rounded to a float: the mean is the one the single
 // precision running sum gives, on every target.
-void VoltsDspModule::addSamples(const float* samples, std::int32_t count) noexcept {
+void VoltsDsp::addSamples(const float* samples, std::int32_t count) noexcept {
     float sum = sum_;
     for (std::int32_t i = 0; i < count; ++i) sum = addInSinglePrecision(sum, samples[i]);
     sum_ = sum;
     count_ = count > INT32_MAX - count_ ? INT32_MAX : count_ + count;
 }
 
-void VoltsDspModule::windDown(std::int32_t count) noexcept {
+void VoltsDsp::windDown(std::int32_t count) noexcept {
     // remaining never goes below 0, so it cannot overflow however long a
     // host goes on calling after the part asked to sleep.
     const std::int32_t processed = count > 0 ? count : 0;
@@ -143,7 +143,7 @@ void VoltsDspModule::windDown(std::int32_t count) noexcept {
 
 // ---------------------------------------------------------------- tick
 
-void VoltsDspModule::sampleTick() noexcept {
+void VoltsDsp::sampleTick() noexcept {
     // A chain that starts while a tick of an earlier one is still pending
     // replaces it: that tick, the one not due at the clock scheduled last,
     // neither relays nor goes on, so only one chain samples the input.
@@ -186,7 +186,7 @@ void VoltsDspModule::sampleTick() noexcept {
 
 // ------------------------------------------------------------- changes
 
-void VoltsDspModule::open() {
+void VoltsDsp::open() {
     setProcessRoutine(captureRoutine(SamplingMethod::End));
     DspModule::open();
     volts_ = 0.0f;
@@ -217,7 +217,7 @@ void VoltsDspModule::open() {
     period_ = samplingPeriod(hostRate_, 1.0f);
 }
 
-void VoltsDspModule::onPinChange(Pin& pin) {
+void VoltsDsp::onPinChange(Pin& pin) {
     switch (pin.number()) {
         case kVoltsPin:
         case kSamplingMethodPin:
@@ -237,7 +237,7 @@ void VoltsDspModule::onPinChange(Pin& pin) {
     }
 }
 
-void VoltsDspModule::restartSampling() noexcept {
+void VoltsDsp::restartSampling() noexcept {
     sum_ = 0.0f;
     count_ = 0;
     const Pin* volts = getPin(kVoltsPin);
@@ -261,7 +261,7 @@ void VoltsDspModule::restartSampling() noexcept {
     setProcessRoutine(windDownRoutine(method()));
 }
 
-void VoltsDspModule::setPeriod() noexcept {
+void VoltsDsp::setPeriod() noexcept {
     // The part keeps the corrected rate; the GUI keeps what the user entered.
     storage_.samplingRate = correctedSamplingRate(storage_.samplingRate);
     // The running tick has already been scheduled: the new period starts
@@ -269,7 +269,7 @@ void VoltsDspModule::setPeriod() noexcept {
     period_ = samplingPeriod(hostRate_, storage_.samplingRate);
 }
 
-void VoltsDspModule::sendRelay() noexcept {
+void VoltsDsp::sendRelay() noexcept {
     if (relay_ == Relay::RoundedVolts)
         storage_.relayOut.rounded = roundToInt(volts_, roundingOffset_);
     else
@@ -277,9 +277,9 @@ void VoltsDspModule::sendRelay() noexcept {
     notifyChanged(kRelayPin);
 }
 
-void VoltsDspModule::scheduleTick(std::int32_t delay) noexcept {
+void VoltsDsp::scheduleTick(std::int32_t delay) noexcept {
     lastScheduledTick_ = clockAfter(getSampleClock(), delay);
-    addDeferredCall(lastScheduledTick_, deferredRoutine<VoltsDspModule, &VoltsDspModule::sampleTick>);
+    addDeferredCall(lastScheduledTick_, deferredRoutine<VoltsDsp, &VoltsDsp::sampleTick>);
     ++pendingTicks_;
 }
 

@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "families/relay.h"
 #include "framework/dsp_module.h"
-#include "framework/relay.h"
 #include "framework/pin_table.h"
 
 namespace dsp2gui {
@@ -65,7 +65,7 @@ float correctedSamplingRate(float rate) noexcept;
 // clock without end, and quotients beyond 32 bits have no integer value.
 std::int32_t samplingPeriod(float hostRate, float rate) noexcept;
 
-class VoltsDspModule : public DspModule {
+class VoltsDsp : public DspModule {
 public:
     // What "DSP 2 GUI - Out" carries.
     enum class Relay : std::uint8_t {
@@ -90,40 +90,45 @@ public:
         union {
             float volts;
             std::int32_t rounded;
-        } relayOut;                    // "DSP 2 GUI - Out"
-        const float* voltsBuffer;      // "Volts": the host's sample buffer of the current block
+        } relayOut;                // "DSP 2 GUI - Out"
+        const float* voltsBuffer;  // "Volts": the host's sample buffer of the current block
         union {
             const char* text;
             std::int32_t intValue;
             std::int16_t enumValue;
-        } guiOutput;                   // "Text", "Int" or "List"
-        std::int16_t samplingMethod;   // "Sampling Method" (SamplingMethod)
-        float samplingRate;            // the rate parameter, in hertz, as corrected
-        std::int16_t roundingMode;     // "Rounding Mode" (Volts2GuiInt)
+        } guiOutput;                  // "Text", "Int" or "List"
+        std::int16_t samplingMethod;  // "Sampling Method" (SamplingMethod)
+        float samplingRate;           // the rate parameter, in hertz, as corrected
+        std::int16_t roundingMode;    // "Rounding Mode" (Volts2GuiInt)
         GuiSideCell guiSideCells[kMaxGuiSidePins];
     };
 
-    // Byte offsets for the pin tables.
-    static constexpr std::int32_t kRelayOutStorage = offsetof(Storage, relayOut);
-    static constexpr std::int32_t kVoltsStorage = offsetof(Storage, voltsBuffer);
-    static constexpr std::int32_t kGuiOutputStorage = offsetof(Storage, guiOutput);
-    static constexpr std::int32_t kSamplingMethodStorage = offsetof(Storage, samplingMethod);
-    static constexpr std::int32_t kSamplingRateStorage = offsetof(Storage, samplingRate);
-    static constexpr std::int32_t kRoundingModeStorage = offsetof(Storage, roundingMode);
-    static constexpr std::int32_t guiSideStorage(std::int32_t cell) noexcept {
-        return static_cast<std::int32_t>(offsetof(Storage, guiSideCells) + sizeof(GuiSideCell) * cell);
-    }
+    // Where a table's rows keep their values: the rows the DSP part builds a
+    // Pin for take these fields in order, the GUI-only rows the cells.
+    static constexpr FieldsThenCells<6> kStoragePlan{
+        .fields = {offsetof(Storage, relayOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
+                   offsetof(Storage, samplingMethod), offsetof(Storage, samplingRate), offsetof(Storage, roundingMode)},
+        .firstCell = offsetof(Storage, guiSideCells),
+        .cellSize = sizeof(GuiSideCell),
+        .cellCount = kMaxGuiSidePins,
+    };
 
     // DSP pin numbers, the same in the three modules.
-    static constexpr std::int32_t kRelayPin = 0;
-    static constexpr std::int32_t kVoltsPin = 1;
-    static constexpr std::int32_t kGuiOutputPin = 2;
-    static constexpr std::int32_t kSamplingMethodPin = 3;
-    static constexpr std::int32_t kSamplingRatePin = 4;
-    static constexpr std::int32_t kRoundingModePin = 5;  // Volts2GuiInt only
+    static constexpr DspPin kRelayPin{0};
+    static constexpr DspPin kVoltsPin{1};
+    static constexpr DspPin kGuiOutputPin{2};
+    static constexpr DspPin kSamplingMethodPin{3};
+    static constexpr DspPin kSamplingRatePin{4};
+    static constexpr DspPin kRoundingModePin{5};  // Volts2GuiInt only
 
-    VoltsDspModule(HostCallback callback, void* hostData, PinTable table, Relay relay, GuiOutput guiOutput) noexcept
-        : DspModule(callback, hostData, table, &storage_), relay_(relay), guiOutput_(guiOutput) {}
+    struct Config {
+        PinTable table;  // built with voltsPinTable
+        Relay relay;
+        GuiOutput guiOutput;
+    };
+
+    VoltsDsp(HostCallback callback, void* hostData, const Config& config) noexcept
+        : DspModule(callback, hostData, config.table, &storage_), relay_(config.relay), guiOutput_(config.guiOutput) {}
 
     void open() override;
     void onPinChange(Pin& pin) override;
@@ -159,15 +164,15 @@ private:
     Relay relay_;
     GuiOutput guiOutput_;
 
-    bool idle_ = true;           // no chain of sampling ticks is running
-    float startSample_ = 0.0f;   // raw sample captured at the start of a period
-    float endSample_ = 0.0f;     // raw sample captured last
-    float sum_ = 0.0f;           // raw samples added in single precision, in order
-    std::int32_t count_ = 0;     // samples added to sum_
-    std::int32_t remaining_ = 0; // samples left before a wind-down ends
-    float volts_ = 0.0f;         // the last value computed, in volts
-    float hostRate_ = 0.0f;      // the plug's sample rate at Open
-    std::int32_t period_ = 1;    // samples from one tick to the next
+    bool idle_ = true;            // no chain of sampling ticks is running
+    float startSample_ = 0.0f;    // raw sample captured at the start of a period
+    float endSample_ = 0.0f;      // raw sample captured last
+    float sum_ = 0.0f;            // raw samples added in single precision, in order
+    std::int32_t count_ = 0;      // samples added to sum_
+    std::int32_t remaining_ = 0;  // samples left before a wind-down ends
+    float volts_ = 0.0f;          // the last value computed, in volts
+    float hostRate_ = 0.0f;       // the plug's sample rate at Open
+    std::int32_t period_ = 1;     // samples from one tick to the next
     double roundingOffset_ = 0.0;
     // Ticks scheduled and not yet run, and the clock of the one scheduled
     // last: with more than one pending, the others belong to a chain that a
@@ -175,5 +180,13 @@ private:
     std::int32_t pendingTicks_ = 0;
     std::int32_t lastScheduledTick_ = 0;
 };
+
+// A voltage module's table: the relay output, "Volts", the GUI output and the
+// sampling parameters in this order, then (Volts2GuiInt) "Rounding Mode" as
+// a DSP pin; GUI-only rows anywhere.
+template <ModulePins Pins, std::size_t N>
+constexpr std::array<PinSpec, N> voltsPinTable(const PinSpec (&rows)[N]) noexcept {
+    return buildPinTable<Pins>(rows, VoltsDsp::kStoragePlan);
+}
 
 }  // namespace dsp2gui

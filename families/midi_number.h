@@ -14,8 +14,12 @@ class MidiNumberGui : public GuiModule {
 public:
     enum class Output : std::uint8_t { Int, Float };
 
-    MidiNumberGui(HostCallback callback, void* hostData, Output output) noexcept
-        : GuiModule(callback, hostData), output_(output) {}
+    struct Config {
+        Output output;
+    };
+
+    MidiNumberGui(HostCallback callback, void* hostData, const Config& config) noexcept
+        : GuiModule(callback, hostData), output_(config.output) {}
 
     // Whether the host keeps its values or not, the outputs start at 0.
     void onOpen(bool keepValues) override;

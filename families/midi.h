@@ -1,0 +1,88 @@
+// The DSP half shared by the four MIDI modules (MIDI2GuiText, MIDI2GuiInt,
+// MIDI2GuiFloat, MIDI2GuiBool).
+//
+// It takes short MIDI messages from its "MIDI" input, drops those that the
+// "Strip Out " and "Channel" parameters exclude and relays every other one,
+// all 32 bits unchanged, as the integer on "DSP 2 GUI - Out"; the GUI halves
+// decode it. A change of any parameter it watches relays 0 instead, the
+// clear notice on which the GUI halves clear their outputs. MIDI2GuiBool's
+// DSP half also watches its four condition parameters, which only its GUI
+// half reads.
+//
+// The half does no audio-rate work: its process routine only sleeps, and
+// everything happens when the host delivers a MIDI or pin-change event. MIDI
+// intake runs on the audio path and is a fixed handful of integer operations.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/midi.h"
+#include "families/relay.h"
+#include "framework/dsp_module.h"
+#include "framework/pin_table.h"
+
+namespace dsp2gui {
+
+class MidiDsp : public DspModule {
+public:
+    // Whether the module's table carries the four condition parameters
+    // (MIDI2GuiBool), whose changes clear the outputs as well.
+    enum class Conditions : bool { None = false, Watched = true };
+
+    // The relay input and the five outputs.
+    static constexpr std::size_t kMaxGuiSidePins = 6;
+
+    // The variables the host reads and writes through the pins' addresses.
+    struct Storage {
+        std::int32_t relayOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
+        std::int16_t stripMode;  // "Strip Out " (StripOut)
+        std::int16_t channel;    // "Channel": 0 all, 1-16 one channel
+        // MIDI2GuiBool's conditions; watched for changes, never read here.
+        std::int16_t statusCondition;   // "Status TRUE if"
+        std::int16_t channelCondition;  // "Channel TRUE if"
+        std::int32_t data1Condition;    // "Data 1 TRUE if"
+        std::int32_t data2Condition;    // "Data 2 TRUE if"
+        // The GUI-side pins report an address in the DSP object too, though
+        // nothing reads or writes it; each gets a cell wide enough for any
+        // pin type.
+        RelayCell guiSideCells[kMaxGuiSidePins];
+    };
+
+    // Where a table's rows keep their values: the relay output and the
+    // parameters take the fields in table order, the "MIDI" input none, each
+    // GUI-only row a cell.
+    static constexpr FieldsThenCells<7> kStoragePlan{
+        .fields = {offsetof(Storage, relayOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
+                   offsetof(Storage, statusCondition), offsetof(Storage, channelCondition),
+                   offsetof(Storage, data1Condition), offsetof(Storage, data2Condition)},
+        .firstCell = offsetof(Storage, guiSideCells),
+        .cellSize = sizeof(RelayCell),
+        .cellCount = kMaxGuiSidePins,
+    };
+
+    struct Config {
+        PinTable table;  // one of the tables of families/midi_pins.h
+        Conditions conditions;
+    };
+
+    MidiDsp(HostCallback callback, void* hostData, const Config& config) noexcept
+        : DspModule(callback, hostData, config.table, &storage_), conditions_(config.conditions) {}
+
+    void open() override;
+    void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value) override;
+    void onPinChange(Pin& pin) override;
+
+private:
+    Storage storage_{};
+    Conditions conditions_;
+};
+
+// A MIDI module's table.
+template <ModulePins Pins, std::size_t N>
+constexpr std::array<PinSpec, N> midiPinTable(const PinSpec (&rows)[N]) noexcept {
+    return buildPinTable<Pins>(rows, MidiDsp::kStoragePlan);
+}
+
+}  // namespace dsp2gui
