@@ -64,11 +64,11 @@ TEST_P(EveryModule, MakeModuleCreatesPlugsOnlyForIndexZeroAndKnownTypes) {
         if (c.type == 1) {
             auto* dsp = static_cast<DspPlug*>(plug);
             EXPECT_EQ(std::memcmp(plug, "LPES", 4), 0);
-            EXPECT_EQ(dsp->dispatch(dsp, kDspClose, 0, 0, nullptr, 0.0f), 1);
+            EXPECT_EQ(module.call(dsp->dispatch, dsp, kDspClose, 0, 0, nullptr, 0.0f), 1);
         } else {
             auto* gui = static_cast<GuiPlug*>(plug);
             EXPECT_EQ(std::memcmp(plug, "MPES", 4), 0);
-            EXPECT_EQ(gui->dispatch(gui, kGuiClose, 0, 0, nullptr, 0.0f), 1);
+            EXPECT_EQ(module.call(gui->dispatch, gui, kGuiClose, 0, 0, nullptr, 0.0f), 1);
         }
     }
 }
@@ -94,7 +94,7 @@ TEST_P(EveryModule, FreshPlugRecords) {
     EXPECT_EQ(dsp->sampleRate, 44100.0f);
     EXPECT_EQ(dsp->blockSize, 1024);
     // The routine installed before Open does nothing at all.
-    dsp->process(dsp->object, 0, 64);
+    module.call(dsp->process, dsp->object, 0, 64);
     EXPECT_EQ(callbackRequests, 0);
 
     EXPECT_EQ(gui->magic, 0x5345504Du);
@@ -109,9 +109,9 @@ TEST_P(EveryModule, FreshPlugRecords) {
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other->object, dsp->object);
 
-    EXPECT_EQ(other->dispatch(other, kDspClose, 0, 0, nullptr, 0.0f), 1);
-    EXPECT_EQ(dsp->dispatch(dsp, kDspClose, 0, 0, nullptr, 0.0f), 1);
-    EXPECT_EQ(gui->dispatch(gui, kGuiClose, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(module.call(other->dispatch, other, kDspClose, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(module.call(dsp->dispatch, dsp, kDspClose, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(module.call(gui->dispatch, gui, kGuiClose, 0, 0, nullptr, 0.0f), 1);
 }
 
 TEST_P(EveryModule, ProcessRoutineInfoNamesTheAskingObject) {
