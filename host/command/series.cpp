@@ -26,7 +26,12 @@ std::string csvField(const std::string& text) {
 
 SeriesWriter::SeriesWriter(std::ostream& out, const Instance::Options& options) : out_(out), options_(options) { out_ << "clock,input,relayed,gui_writes\n"; }
 
+SeriesWriter::~SeriesWriter() {
+    if (instance_) instance_->onAdvance = nullptr;
+}
+
 void SeriesWriter::instanceCreated(Instance& instance) {
+    instance_ = &instance;
     for (const PinInfo& pin : instance.pins())
         if (pin.datatype == kPinVolts && pin.direction == kPinIn) {
             voltsPin_ = pin.tablePin;

@@ -24,6 +24,8 @@ class SeriesWriter final : public ScenarioRunner::Observer {
 public:
     // `options` are the runner's host options (the sample rate of its sources).
     SeriesWriter(std::ostream& out, const Instance::Options& options);
+    // Unhooks from the instance, which may outlive the writer.
+    ~SeriesWriter() override;
 
     void instanceCreated(Instance& instance) override;
     void commandDone(const Command& command, Instance& instance) override;
@@ -37,6 +39,7 @@ private:
 
     std::ostream& out_;
     const Instance::Options& options_;
+    Instance* instance_ = nullptr;
     int32_t voltsPin_ = -1;
     SampleSource input_;
     size_t noticesSeen_ = 0;
