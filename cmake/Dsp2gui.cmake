@@ -46,7 +46,10 @@ function(dsp2gui_add_module name)
     dsp2gui_version_resource(${name} "${sources}")
     # Everything from the C and C++ runtimes is linked in, so a module
     # imports nothing but system DLLs.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    # No link time in the file: the same sources give the same bytes, so
+    # the release archive and its sums are reproducible.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+                        -Wl,--no-insert-timestamp)
   else()
     target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
