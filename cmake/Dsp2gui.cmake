@@ -47,7 +47,7 @@ function(dsp2gui_add_module name)
     # Everything from the C and C++ runtimes is linked in, so a module
     # imports nothing but system DLLs.
     # No link time in the file: the same sources give the same bytes, so
-    # the release archive and its sums are reproducible.
+    # the files in the release archive, and their sums, are reproducible.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
                         -Wl,--no-insert-timestamp)
   else()
