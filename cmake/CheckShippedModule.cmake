@@ -1,6 +1,7 @@
 # Checks one Windows module file: a DLL (PE32 i386 unless FORMAT says otherwise), exports exactly
 # getModuleProperties and makeModule undecorated, imports only system DLLs.
-# Usage: cmake -DOBJDUMP=<objdump> -DFILE=<module.sem> -P CheckShippedModule.cmake
+# With PRODUCT_VERSION, also a version resource naming that product version.
+# Usage: cmake -DOBJDUMP=<objdump> -DFILE=<module.sem> [-DPRODUCT_VERSION=<v>] -P CheckShippedModule.cmake
 if(NOT EXISTS "${FILE}")
   message(FATAL_ERROR "${FILE}: missing")
 endif()
@@ -58,5 +59,20 @@ foreach(dll IN LISTS imports)
     message(FATAL_ERROR "${FILE}: imports ${dll}, which is not a system DLL")
   endif()
 endforeach()
+# The version resource: "ProductVersion" and its value as UTF-16 strings.
+if(PRODUCT_VERSION)
+  function(utf16_hex text out)
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+    set(${out} "${hex}" PARENT_SCOPE)
+  endfunction()
+  utf16_hex("ProductVersion" key)
+  utf16_hex("${PRODUCT_VERSION}" value)
+  file(READ "${FILE}" content HEX)
+  if(NOT content MATCHES "${key}0000(0000)?${value}0000")
+    message(FATAL_ERROR "${FILE}: no version resource with product version ${PRODUCT_VERSION}")
+  endif()
+endif()
+
 file(SIZE "${FILE}" size)
 message(STATUS "${FILE}: ${size} bytes; exports ${exported}; imports ${imports}")

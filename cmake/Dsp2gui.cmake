@@ -43,9 +43,13 @@ function(dsp2gui_add_module name)
                         LIBRARY_OUTPUT_DIRECTORY ${DSP2GUI_MODULE_OUTPUT_DIR}
                         RUNTIME_OUTPUT_DIRECTORY ${DSP2GUI_MODULE_OUTPUT_DIR})
   if(WIN32)
+    dsp2gui_version_resource(${name} "${sources}")
     # Everything from the C and C++ runtimes is linked in, so a module
     # imports nothing but system DLLs.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    # No link time in the file: the same sources give the same bytes, so
+    # the files in the release archive, and their sums, are reproducible.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+                        -Wl,--no-insert-timestamp)
   else()
     target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
@@ -54,4 +58,24 @@ function(dsp2gui_add_module name)
       target_link_options(${name} PRIVATE -Wl,--no-undefined -s)
     endif()
   endif()
+endfunction()
+
+# A VERSIONINFO resource for a Windows module: the module's own version and
+# title, taken from the first line of its about text ("VEK Int To GuiText -
+# v1.0.2"), as the file version and description; the product version beside.
+function(dsp2gui_version_resource name sources)
+  set(module_title "${name}")
+  set(module_version "${PROJECT_VERSION}")
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} about_lines REGEX "\"VEK [A-Za-z]+ To Gui[A-Za-z]+ - v[0-9]+\\.[0-9]+\\.[0-9]+")
+    if(about_lines MATCHES "\"(VEK [A-Za-z]+ To Gui[A-Za-z]+) - v([0-9]+\\.[0-9]+\\.[0-9]+)")
+      set(module_title "${CMAKE_MATCH_1}")
+      set(module_version "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  string(REPLACE "." "," module_version_commas "${module_version},0")
+  string(REPLACE "." "," product_version_commas "${PROJECT_VERSION},0")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/version-resources/${name}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/module-version.rc.in ${rc} @ONLY)
+  target_sources(${name} PRIVATE ${rc})
 endfunction()

@@ -492,8 +492,10 @@ void Instance::run(int64_t samples) {
             if (const int32_t ahead = samplesAhead(queued.event.timeStamp, clock_); ahead > 0 && clock_ + ahead < stop)
                 stop = clock_ + ahead;
         if (!asleep_) callProcess(static_cast<int32_t>(clock_ - blockStart_), static_cast<int32_t>(stop - clock_));
+        const int64_t from = clock_;
         clock_ = stop;
         if (options_.autoPumpGui) pumpGui();
+        if (onAdvance) onAdvance(from);
     }
     settle();
 }

@@ -223,6 +223,9 @@ public:
     // counting can leave the host's bookkeeping out of the DSP part's count.
     std::function<void()> onDspRequestEnter;
     std::function<void()> onDspRequestLeave;
+    // Called in run() each time the clock has moved on, after the GUI notices
+    // of that stretch, with the clock it started at (plughost run --series).
+    std::function<void(int64_t from)> onAdvance;
 
 private:
     struct QueuedEvent {

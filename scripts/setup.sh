@@ -1,12 +1,23 @@
 #!/bin/sh
-# Installs what the build and the tests need on a Debian 12 machine, and
-# nothing when it is all there. As root it runs apt-get; otherwise it prints
-# the one command to run.
+# Installs the Debian 12 packages a command needs, and nothing when they are
+# all there. As root it runs apt-get; otherwise it prints the one command to run.
+#   scripts/setup.sh         what `make` needs: the Windows modules and plughost
+#   scripts/setup.sh docs    also gnuplot, for the plots of `make docs`
+#   scripts/setup.sh test    everything `make test` builds and runs, gnuplot included (the plots are checked)
 set -eu
 
-packages="cmake make g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-qemu-user wine wine64 googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev zip
-clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev"
+build="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686"
+docs="gnuplot-nox"
+tests="g++-multilib g++-mingw-w64-x86-64
+qemu-user wine wine64 googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev
+clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev gnuplot-nox"
+
+case "${1:-}" in
+    "") packages="$build" ;;
+    docs) packages="$build $docs" ;;
+    test) packages="$build $tests" ;;
+    *) echo "usage: scripts/setup.sh [docs|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -18,8 +29,11 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
+# Only the test set has an i386 package.
 needs_i386=""
-dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes
+case "$missing" in
+    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;;
+esac
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages:$missing" >&2

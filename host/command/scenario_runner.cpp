@@ -24,6 +24,7 @@ bool ScenarioRunner::ensureInstance() {
                          (instance_->dspPlug() ? "GUI part" : "DSP part");
         return false;
     }
+    if (observer_) observer_->instanceCreated(*instance_);
     return true;
 }
 
@@ -132,6 +133,7 @@ bool ScenarioRunner::execute(const Command& command) {
 
 void ScenarioRunner::afterCommand(const Command& command) {
     Instance& instance = *instance_;
+    if (observer_) observer_->commandDone(command, instance);
     const auto& trace = instance.trace();
     if (settings_.trace)
         for (size_t i = traceSeen_; i < trace.size(); ++i)

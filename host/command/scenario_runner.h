@@ -22,11 +22,20 @@ public:
         bool echoCommands = true;
     };
 
+    // Watches a run from inside (plughost run --series): told once the
+    // instance exists, and after each command before its writes are reported.
+    struct Observer {
+        virtual ~Observer() = default;
+        virtual void instanceCreated(Instance& instance) = 0;
+        virtual void commandDone(const Command& command, Instance& instance) = 0;
+    };
+
     ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings);
     ~ScenarioRunner();
 
     // Runs one command; false when the instance could not be created.
     bool execute(const Command& command);
+    void setObserver(Observer* observer) { observer_ = observer; }
 
     Instance* instance() { return instance_.get(); }
     // Host options the `host` lines set so far.
@@ -61,6 +70,7 @@ private:
     std::vector<std::string> findings_;
     std::vector<std::string> writeLog_;
     std::string creationError_;
+    Observer* observer_ = nullptr;
 };
 
 }  // namespace plughost::command

@@ -372,11 +372,12 @@ TEST(Doc, GeneratesTheReferenceAndChecksACommittedCopy) {
     const Outcome result = plughost({"doc", shipped("int2guitext"), shipped("bool2guibool")});
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string& doc = result.out;
-    EXPECT_TRUE(contains(doc, "| `bool2guibool.sem` | VEK Bool2GuiBool | 4 |\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| [VEK Bool2GuiBool](#vek-bool2guibool) | `bool2guibool.sem` |  |\n")) << doc;
     EXPECT_LT(doc.find("## VEK Bool2GuiBool"), doc.find("## VEK Int2GuiText")) << "sorted by file";
     EXPECT_TRUE(contains(doc, "```text\nVEK Int To GuiText - v1.0.2\n")) << doc;
-    EXPECT_TRUE(contains(doc, "| 0 | 0 | `\"DSP 2 GUI - Out\"` | out | Text | - | - | 0x30100 |\n")) << doc;
-    EXPECT_TRUE(contains(doc, "| 3 | - | `\"Bool\"` | out | Bool | - | - | GuiSide\\|0x20000 |\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| 0 | `\"DSP 2 GUI - Out\"` | output, DSP side | text | - | Internal link between the "
+                              "module's two halves; leave it alone. |\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| 3 | `\"Bool\"` | output, GUI side | on/off | - |  |\n")) << doc;
 
     const std::string path = testing::TempDir() + "plughost_modules.md";
     EXPECT_EQ(plughost({"doc", "-o", path, shipped("bool2guibool"), shipped("int2guitext")}).code, 0);
