@@ -93,10 +93,7 @@ Operand addRoundedToDouble(Operand a, Operand b) noexcept {
     return {a.negative, sum, exponent};
 }
 
-}  // namespace
-
-namespace detail {
-
+// The general way, for any offset.
 std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
     const std::uint32_t valueBits = std::bit_cast<std::uint32_t>(value);
     const std::uint64_t offsetBits = std::bit_cast<std::uint64_t>(offset);
@@ -127,5 +124,25 @@ std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
     return static_cast<std::int32_t>(whole);
 }
 
-}  // namespace detail
+}  // namespace
+
+std::int32_t roundToInt(float value, double offset) noexcept {
+    // One of the three mode offsets (as cached by the modules): its units,
+    // chosen without a branch; then one short way for all three.
+    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
+    std::int64_t units = detail::offsetUnits(kTruncateOffset);
+    bool modeOffset = offsetBits == std::bit_cast<std::uint64_t>(kTruncateOffset);
+    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundOffOffset)) {
+        units = detail::offsetUnits(kRoundOffOffset);
+        modeOffset = true;
+    }
+    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundUpOffset)) {
+        units = detail::offsetUnits(kRoundUpOffset);
+        modeOffset = true;
+    }
+    if (!modeOffset) [[unlikely]]
+        return roundToIntAnyOffset(value, offset);
+    return detail::roundWithModeOffset(value, units);
+}
+
 }  // namespace dsp2gui

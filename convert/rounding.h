@@ -11,8 +11,8 @@
 // floating-point rounding mode, exception masks, denormal flushing, x87
 // extended precision or the compiler's contraction of expressions: it uses
 // no floating-point instruction at all. The three mode offsets take a short
-// branch-free way in fixed point, inlined at the caller; any other offset the
-// general way on the bits of both operands. Both functions are pure, allocate
+// branch-free way in fixed point; any other offset the general way on the
+// bits of both operands. Both functions are pure, allocate
 // nothing and are safe on the audio path.
 #pragma once
 
@@ -47,9 +47,6 @@ constexpr double roundingOffset(std::int32_t mode) noexcept {
 constexpr double roundingOffset(RoundingMode mode) noexcept { return roundingOffset(static_cast<std::int32_t>(mode)); }
 
 namespace detail {
-
-// The general way, for any offset: integer arithmetic on the bits.
-std::int32_t roundToIntAnyOffset(float value, double offset) noexcept;
 
 // Offsets as whole multiples of 2^-27: the mode offsets are multiples of
 // 2^-25, so these are exact and even.
@@ -110,15 +107,6 @@ constexpr std::int32_t roundWithModeOffset(float value, std::int64_t units) noex
 // [-2147483648, 2147483647] give kRoundingInvalid. Any finite double is a
 // valid offset; callers normally pass the cached roundingOffset of their mode,
 // which takes the short way.
-inline std::int32_t roundToInt(float value, double offset) noexcept {
-    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
-    if (offsetBits == std::bit_cast<std::uint64_t>(kTruncateOffset))
-        return detail::roundWithModeOffset(value, detail::offsetUnits(kTruncateOffset));
-    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundOffOffset))
-        return detail::roundWithModeOffset(value, detail::offsetUnits(kRoundOffOffset));
-    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundUpOffset))
-        return detail::roundWithModeOffset(value, detail::offsetUnits(kRoundUpOffset));
-    return detail::roundToIntAnyOffset(value, offset);
-}
+std::int32_t roundToInt(float value, double offset) noexcept;
 
 }  // namespace dsp2gui
