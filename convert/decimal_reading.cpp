@@ -327,9 +327,13 @@ PowerOfFive steppedPowerOfFive(std::int64_t e10) noexcept {
 // At most this many significant digits fit D in 64 bits.
 constexpr std::size_t kQuickDigits = 19;
 
-// The quick ways for 0 < D < 2^64. False only when the exact way must decide.
-[[gnu::always_inline]] inline bool quickDecimalToDoubleBits(std::uint64_t d, std::int64_t e10,
-                                                             std::uint64_t& bits) noexcept {
+// Answer of the quick ways when the exact way must decide (the sign bit is
+// never set in an answer).
+constexpr std::uint64_t kUndecided = ~std::uint64_t{0};
+
+// The quick ways for 0 < D < 2^64: the bits, or kUndecided.
+[[gnu::noinline]] std::uint64_t quickDecimalToDoubleBits(std::uint64_t d, std::int64_t e10) noexcept {
+    std::uint64_t bits;
     constexpr auto kPow5Count = static_cast<std::int64_t>(kPow5.size());
     PowerOfFive power;
     if (e10 < 0) {
@@ -338,8 +342,7 @@ constexpr std::size_t kQuickDigits = 19;
         } else if (e10 >= kFirstStep * kPowerStep) {
             power = steppedPowerOfFive(e10);
         } else {
-            bits = 0;  // below 2^64 * 10^-352: under half the smallest subnormal
-            return true;
+            return 0;  // below 2^64 * 10^-352: under half the smallest subnormal
         }
     } else {
         if (e10 < kPow5Count) {
@@ -347,26 +350,23 @@ constexpr std::size_t kQuickDigits = 19;
             std::uint64_t n;
             if (!__builtin_mul_overflow(d, kPow5[static_cast<std::size_t>(e10)], &n)) {
                 const int shift = std::countl_zero(n);
-                bits = roundToDoubleBits(n << shift, false, e10 - shift);
-                return true;
+                return roundToDoubleBits(n << shift, false, e10 - shift);
             }
         }
         if (e10 >= (kLastStep + 1) * kPowerStep) {
-            bits = kInfinityBits;  // at least 10^351
-            return true;
+            return kInfinityBits;  // at least 10^351
         }
         power = steppedPowerOfFive(e10);
     }
-    if (nearestByPowerOfFive(d, e10, power, bits)) return true;
+    if (nearestByPowerOfFive(d, e10, power, bits)) return bits;
     // Next to an exact double: D / 10^k is one when 5^k divides D, and then
     // it is the whole number D / 5^k times 2^-k.
     if (e10 < 0 && -e10 < kPow5Count && d % kPow5[static_cast<std::size_t>(-e10)] == 0) {
         const std::uint64_t n = d / kPow5[static_cast<std::size_t>(-e10)];
         const int shift = std::countl_zero(n);
-        bits = roundToDoubleBits(n << shift, false, e10 - shift);
-        return true;
+        return roundToDoubleBits(n << shift, false, e10 - shift);
     }
-    return false;
+    return kUndecided;
 }
 
 // D * 10^E with D given as its significant digits (the first one non-zero),
@@ -457,11 +457,8 @@ constexpr std::size_t kQuickDigits = 19;
         }
     }
     if (d == 0) return 0;
-    std::uint64_t bits;
-    if (quickDecimalToDoubleBits(d, e10, bits)) {
-        std::uint64_t above;
-        if (!tail || (quickDecimalToDoubleBits(d + 1, e10, above) && above == bits)) return bits;
-    }
+    const std::uint64_t bits = quickDecimalToDoubleBits(d, e10);
+    if (bits != kUndecided && (!tail || quickDecimalToDoubleBits(d + 1, e10) == bits)) return bits;
     return exactDecimalToDoubleBits(number);
 }
 
@@ -470,9 +467,8 @@ constexpr std::size_t kQuickDigits = 19;
 std::uint64_t decimalToDoubleBits(const DecimalText& number) noexcept {
     if (number.digitCount > kQuickDigits) return longDecimalToDoubleBits(number);
     if (number.digitValue == 0) return 0;
-    std::uint64_t bits;
-    if (quickDecimalToDoubleBits(number.digitValue, number.exponent, bits)) return bits;
-    return exactDecimalToDoubleBits(number);
+    const std::uint64_t bits = quickDecimalToDoubleBits(number.digitValue, number.exponent);
+    return bits != kUndecided ? bits : exactDecimalToDoubleBits(number);
 }
 
 }  // namespace dsp2gui
