@@ -44,8 +44,11 @@ function(dsp2gui_add_module name)
                         RUNTIME_OUTPUT_DIRECTORY ${DSP2GUI_MODULE_OUTPUT_DIR})
   if(WIN32)
     # Everything from the C and C++ runtimes is linked in, so a module
-    # imports nothing but system DLLs.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections)
+    # imports nothing but system DLLs; of the runtime only what runs is kept
+    # (no pseudo relocations, so no relocator and its stdio).
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/mingw-runtime-relocator.cpp)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
+                        -Wl,--disable-runtime-pseudo-reloc)
   else()
     target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
