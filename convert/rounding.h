@@ -96,7 +96,10 @@ constexpr std::int32_t roundWithModeOffset(float value, std::int64_t units) noex
     constexpr std::uint64_t kBelowHalf = (std::uint64_t{1} << (kOffsetFractionBits - 1)) - 1;
     const std::uint64_t oddWhole = (difference >> kOffsetFractionBits) & 1u;
     const std::int64_t whole = static_cast<std::int64_t>(difference + kBelowHalf + oddWhole) >> kOffsetFractionBits;
-    return biasedExponent >= 127u + 31u ? kRoundingInvalid : static_cast<std::int32_t>(whole);
+    // Masked rather than branched on: random values would mispredict.
+    const std::uint32_t tooLarge = 0u - static_cast<std::uint32_t>(biasedExponent >= 127u + 31u);
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(whole) & ~tooLarge) |
+                                     (static_cast<std::uint32_t>(kRoundingInvalid) & tooLarge));
 }
 
 }  // namespace detail
