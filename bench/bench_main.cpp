@@ -108,6 +108,14 @@ public:
                 std::printf("%-58s %-37s %11.2f %11s %7s\n", (path.group + " (" + path.unit + ")").c_str(), "-", ours,
                             "-", "-");
         }
+        // "<id> <ns per unit>" for every path that ran, for make bench's goals.
+        if (const char* file = std::getenv("DSP2GUI_BENCH_MEDIANS")) {
+            if (FILE* out = std::fopen(file, "w")) {
+                for (const bench::HotPath& path : paths_)
+                    if (const double time = perUnit(path); time >= 0) std::fprintf(out, "%s %.4f\n", path.id.c_str(), time);
+                std::fclose(out);
+            }
+        }
     }
 
 private:

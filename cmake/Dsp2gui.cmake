@@ -45,11 +45,13 @@ function(dsp2gui_add_module name)
   if(WIN32)
     dsp2gui_version_resource(${name} "${sources}")
     # Everything from the C and C++ runtimes is linked in, so a module
-    # imports nothing but system DLLs.
-    # No link time in the file: the same sources give the same bytes, so
-    # the files in the release archive, and their sums, are reproducible.
+    # imports nothing but system DLLs; of the runtime only what runs is kept
+    # (no pseudo relocations, so no relocator and its stdio). No link time in
+    # the file: the same sources give the same bytes, so the files in the
+    # release archive, and their sums, are reproducible.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/mingw-runtime-relocator.cpp)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections
-                        -Wl,--no-insert-timestamp)
+                        -Wl,--disable-runtime-pseudo-reloc -Wl,--no-insert-timestamp)
   else()
     target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)

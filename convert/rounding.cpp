@@ -3,10 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace dsp2gui {
 namespace {
 
@@ -97,25 +93,8 @@ Operand addRoundedToDouble(Operand a, Operand b) noexcept {
     return {a.negative, sum, exponent};
 }
 
-}  // namespace
-
-std::int32_t roundToInt(float value, double offset) noexcept {
-#if defined(__SSE2__)
-    // With the SSE unit rounding to nearest and every floating-point exception
-    // masked (the default state, which hosts keep), its double subtraction and
-    // its conversion to a 32-bit integer are this rule's two roundings, and its
-    // answer for NaN and out-of-range results (0x80000000) is kRoundingInvalid.
-    // Flushing denormals (FTZ, DAZ), which audio hosts often turn on, changes
-    // no result: it moves the difference by less than 2^-126, which decides
-    // nothing unless the difference is far below one half anyway.
-    constexpr unsigned kRoundingControlAndMasks = 0x7F80u;  // RC bits 13-14, exception masks 7-12
-    constexpr unsigned kNearestAllMasked = 0x1F80u;
-    if ((_mm_getcsr() & kRoundingControlAndMasks) == kNearestAllMasked) {
-        const __m128d widened = _mm_cvtss_sd(_mm_setzero_pd(), _mm_set_ss(value));
-        return _mm_cvtsd_si32(_mm_sub_sd(widened, _mm_set_sd(offset)));
-    }
-#endif
-    // Otherwise the same rule in integer arithmetic on the bits.
+// The general way, for any offset.
+std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
     const std::uint32_t valueBits = std::bit_cast<std::uint32_t>(value);
     const std::uint64_t offsetBits = std::bit_cast<std::uint64_t>(offset);
     // NaN or infinity on either side makes the difference NaN or infinite.
@@ -143,6 +122,27 @@ std::int32_t roundToInt(float value, double offset) noexcept {
     }
     if (whole > 0x7FFFFFFFull) return kRoundingInvalid;
     return static_cast<std::int32_t>(whole);
+}
+
+}  // namespace
+
+std::int32_t roundToInt(float value, double offset) noexcept {
+    // One of the three mode offsets (as cached by the modules): its units,
+    // chosen without a branch; then one short way for all three.
+    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
+    std::int64_t units = detail::offsetUnits(kTruncateOffset);
+    bool modeOffset = offsetBits == std::bit_cast<std::uint64_t>(kTruncateOffset);
+    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundOffOffset)) {
+        units = detail::offsetUnits(kRoundOffOffset);
+        modeOffset = true;
+    }
+    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundUpOffset)) {
+        units = detail::offsetUnits(kRoundUpOffset);
+        modeOffset = true;
+    }
+    if (!modeOffset) [[unlikely]]
+        return roundToIntAnyOffset(value, offset);
+    return detail::roundWithModeOffset(value, units);
 }
 
 }  // namespace dsp2gui

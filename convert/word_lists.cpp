@@ -1,15 +1,48 @@
 #include "convert/word_lists.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "convert/text_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp2gui {
 namespace detail {
 
 namespace {
+
+// Zero bytes after the copied text, so that the scan below may read a whole
+// block at any position before the end.
+constexpr std::size_t kScanPadding = 16;
+
+// The first ',' at or after `p` (with `equalsToo`, the first ',' or '='), or
+// `end`. With SSE2 (every x86 target here) sixteen bytes are compared at
+// once, and up to fifteen bytes past `end` may be read.
+const char* findSeparator(const char* p, const char* end, bool equalsToo) noexcept {
+#if defined(__SSE2__)
+    const __m128i commas = _mm_set1_epi8(',');
+    const __m128i equals = _mm_set1_epi8(equalsToo ? '=' : ',');
+    for (; p < end; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, commas), _mm_cmpeq_epi8(block, equals));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (found != 0) {
+            const char* const at = p + std::countr_zero(found);
+            return at < end ? at : end;
+        }
+    }
+    return end;
+#else
+    for (; p < end; ++p)
+        if (*p == ',' || (equalsToo && *p == '=')) return p;
+    return end;
+#endif
+}
 
 // Indexed by WordValueVariant.
 constexpr std::array<WordRules, 4> kVariantRules{{
@@ -28,8 +61,13 @@ WordRules rulesOf(WordValueVariant variant) noexcept {
 }
 
 WordStore::WordStore(WordStore&& other) noexcept
-    : block_(other.block_), entries_(other.entries_), text_(other.text_), count_(other.count_) {
+    : block_(other.block_),
+      blockBytes_(other.blockBytes_),
+      entries_(other.entries_),
+      text_(other.text_),
+      count_(other.count_) {
     other.block_ = nullptr;
+    other.blockBytes_ = 0;
     other.entries_ = nullptr;
     other.text_ = nullptr;
     other.count_ = 0;
@@ -39,10 +77,12 @@ WordStore& WordStore::operator=(WordStore&& other) noexcept {
     if (this != &other) {
         clear();
         block_ = other.block_;
+        blockBytes_ = other.blockBytes_;
         entries_ = other.entries_;
         text_ = other.text_;
         count_ = other.count_;
         other.block_ = nullptr;
+        other.blockBytes_ = 0;
         other.entries_ = nullptr;
         other.text_ = nullptr;
         other.count_ = 0;
@@ -55,6 +95,7 @@ WordStore::~WordStore() { std::free(block_); }
 void WordStore::clear() noexcept {
     std::free(block_);
     block_ = nullptr;
+    blockBytes_ = 0;
     entries_ = nullptr;
     text_ = nullptr;
     count_ = 0;
@@ -68,20 +109,32 @@ std::size_t WordStore::find(std::string_view word) const noexcept {
 }
 
 bool WordStore::parse(std::string_view text, const WordRules& rules) noexcept {
-    clear();
-
-    // Preparing the text only removes bytes and never adds a comma, so the
-    // raw text's commas bound the number of pieces and its length the bytes.
-    std::size_t commas = 0;
-    for (char c : text) commas += (c == ',') ? 1 : 0;
-    const std::size_t maxEntries = commas + 1;
-    const std::size_t textBytes = text.size() + 1;
-    if (textBytes == 0 || maxEntries > (static_cast<std::size_t>(-1) - textBytes) / sizeof(Entry)) return false;
-    void* block = std::malloc(maxEntries * sizeof(Entry) + textBytes);
-    if (!block) return false;
-    auto* entries = static_cast<Entry*>(block);
+    count_ = 0;
+    // Every piece that makes an entry holds at least one byte and the next
+    // one starts after a comma, so a text of n bytes has at most n / 2 + 1
+    // of them: enough room without a first pass to count.
+    constexpr std::size_t kMostTextBytes = 0xFFFF'FFFE;
+    const std::size_t maxEntries = text.size() / 2 + 1;
+    const std::size_t textBytes = text.size() + kScanPadding;
+    if (text.size() > kMostTextBytes || maxEntries > (static_cast<std::size_t>(-1) - textBytes) / sizeof(Entry)) {
+        clear();
+        return false;
+    }
+    const std::size_t bytes = maxEntries * sizeof(Entry) + textBytes;
+    if (bytes > blockBytes_) {
+        void* const grown = std::malloc(bytes);
+        if (!grown) {
+            clear();
+            return false;
+        }
+        std::free(block_);
+        block_ = grown;
+        blockBytes_ = bytes;
+    }
+    auto* const entries = static_cast<Entry*>(block_);
     char* const buffer = reinterpret_cast<char*>(entries + maxEntries);
     if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
+    std::memset(buffer + text.size(), 0, kScanPadding);
 
     char* rest = buffer;
     std::size_t restSize = text.size();
@@ -97,37 +150,38 @@ bool WordStore::parse(std::string_view text, const WordRules& rules) noexcept {
     // wraps to -2147483648 instead of being undefined.
     std::uint32_t counter = 0;
     std::size_t count = 0;
-    for (;;) {
-        const void* comma = std::memchr(rest, ',', restSize);
-        const std::size_t pieceSize = comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - rest) : restSize;
+    const char* const end = rest + restSize;
+    for (char* piece = rest;; ) {
+        // The piece ends at the next comma; the first '=' in it, unless it is
+        // the piece's first byte, ends the word and starts the value.
+        const char* separator = findSeparator(piece, end, rules.readValues);
+        std::size_t wordSize = static_cast<std::size_t>(separator - piece);
+        if (separator != end && *separator == '=') {
+            if (separator != piece) {
+                const char* const valueStart = separator + 1;
+                separator = findSeparator(valueStart, end, false);
+                counter = static_cast<std::uint32_t>(parsePlainInteger(
+                    std::string_view(valueStart, static_cast<std::size_t>(separator - valueStart))));
+            } else {
+                separator = findSeparator(separator + 1, end, false);
+                wordSize = static_cast<std::size_t>(separator - piece);
+            }
+        }
         // An empty piece (leading comma, two commas in a row, trailing comma,
         // empty text) yields no entry and leaves the counter alone.
-        if (pieceSize > 0) {
-            char* word = rest;
-            std::size_t wordSize = pieceSize;
-            if (rules.readValues) {
-                const void* equals = std::memchr(word, '=', wordSize);
-                // A '=' in first place belongs to the word.
-                if (equals && equals != word) {
-                    const auto at = static_cast<std::size_t>(static_cast<const char*>(equals) - word);
-                    counter = static_cast<std::uint32_t>(
-                        parsePlainInteger(std::string_view(word + at + 1, wordSize - at - 1)));
-                    wordSize = at;
-                }
-            }
-            std::string_view stored(word, wordSize);
-            if (rules.cleanWords) stored = cleanTextInPlace(word, wordSize);
+        if (separator != piece) {
+            std::string_view stored(piece, wordSize);
+            if (rules.cleanWords) stored = cleanTextInPlace(piece, wordSize);
             std::int32_t value = static_cast<std::int32_t>(counter);
             if (rules.sixteenBitValues) value = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter));
-            entries[count++] = Entry{static_cast<std::size_t>(stored.data() - buffer), stored.size(), value};
+            entries[count++] = Entry{static_cast<std::uint32_t>(stored.data() - buffer),
+                                     static_cast<std::uint32_t>(stored.size()), value};
             ++counter;
         }
-        if (!comma) break;
-        rest += pieceSize + 1;
-        restSize -= pieceSize + 1;
+        if (separator == end) break;
+        piece = buffer + (separator + 1 - buffer);
     }
 
-    block_ = block;
     entries_ = entries;
     text_ = buffer;
     count_ = count;

@@ -46,12 +46,15 @@ WordRules rulesOf(WordValueVariant variant) noexcept;
 inline constexpr WordRules kPlainWordRules{true, true, false, false, false};
 
 // Words kept in one malloc block: the entries first, then the prepared text
-// that the entries point into.
+// that the entries point into. The block stays for the next parse when it is
+// large enough, so a list read again and again (a list control's choices
+// while Update is on) allocates only when it grows.
 class WordStore {
 public:
+    // Offsets and lengths in the text copy; a text is at most 2^32 - 2 bytes.
     struct Entry {
-        std::size_t offset;
-        std::size_t length;
+        std::uint32_t offset;
+        std::uint32_t length;
         std::int32_t value;
     };
 
@@ -70,11 +73,13 @@ public:
     std::int32_t value(std::size_t index) const noexcept { return entries_[index].value; }
     std::size_t find(std::string_view word) const noexcept;
 
-    // Rebuilds the store from `text`; false (and empty) when memory runs out.
+    // Rebuilds the store from `text` in one pass over it; false (and empty)
+    // when memory runs out.
     bool parse(std::string_view text, const WordRules& rules) noexcept;
 
 private:
     void* block_ = nullptr;
+    std::size_t blockBytes_ = 0;
     Entry* entries_ = nullptr;
     const char* text_ = nullptr;
     std::size_t count_ = 0;

@@ -39,6 +39,8 @@ awk '/^desc: Trigger: Client Request: / { id = $5; units = $6; crossings = $7 }
          id = ""
      }' "$work/callgrind.out" >"$work/counts"
 [ -s "$work/counts" ] || { echo "instruction-budget: no counts from callgrind" >&2; exit 1; }
+# make bench keeps the counts for its goals.
+[ -n "${DSP2GUI_BENCH_COUNTS:-}" ] && cp "$work/counts" "$DSP2GUI_BENCH_COUNTS"
 
 case "$mode" in
 update)
