@@ -153,6 +153,19 @@ void VoltsDsp::sampleTick() noexcept {
         if (idle_) sleep();
         return;
     }
+    // The input no longer streams (the tick is the one still pending when
+    // it turned constant, or fell on the clock of that change): its value
+    // was relayed at the change and is relayed once more, but the tick
+    // installs no capture routine and schedules no successor, so the
+    // wind-down runs out and the part sleeps.
+    const Pin* input = getPin(kVoltsPin);
+    if (!input || input->status() != kPinStreaming) {
+        sendRelay();
+        count_ = 0;
+        sum_ = 0.0f;
+        if (idle_) sleep();
+        return;
+    }
     // Products and the quotient in double precision, stored as a float.
     switch (method()) {
         case SamplingMethod::Start:

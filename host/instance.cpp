@@ -97,6 +97,13 @@ void Instance::openDsp() {
     }
     dspRequest(kDspOpen);
     dspOpen_ = true;
+    if (!options_.reportAtStartup) return;
+    for (const PinInfo& pin : pins_)
+        if (pin.dspNumber >= 0 && pin.dspNumber < dspPinCount_ && pin.direction != kPinOut &&
+            pin.datatype != kPinMidi)
+            queueInputChange(pin.tablePin, kPinChanged, nullptr);
+    // The GUI part hears of what the DSP part relays once it is open itself.
+    deliverDue();
 }
 
 void Instance::openGui(int32_t index) {

@@ -86,6 +86,11 @@ public:
         int32_t blockSize = 1024;
         // Deliver queued GUI notices after every host action.
         bool autoPumpGui = true;
+        // Right after the DSP part's Open, report every input and parameter
+        // the host holds a DSP pin for as a pin change (its value is in
+        // storage already). Hosts differ here; off, the part learns of a
+        // value only when it changes.
+        bool reportAtStartup = false;
 
         // Host behaviours a module must survive, for the tests:
         // GetBufferStartClock answers this much more than the truth.

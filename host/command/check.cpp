@@ -49,6 +49,8 @@ const char* statusName(CheckStatus status) {
             return "failed";
         case CheckStatus::Crashed:
             return "crashed";
+        case CheckStatus::Hung:
+            return "hung";
         case CheckStatus::Skipped:
             return "skipped";
     }

@@ -12,17 +12,28 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plughost::command {
 
-enum class CheckStatus { Passed, Failed, Crashed, Skipped };
+// Hung: the check gave no answer within its time limit.
+enum class CheckStatus { Passed, Failed, Crashed, Hung, Skipped };
 const char* statusName(CheckStatus status);
 
 struct CheckResult {
+    CheckResult() = default;
+    CheckResult(std::string check_, CheckStatus status_, std::string message_,
+                std::vector<std::string> replay_ = {})
+        : check(std::move(check_)), status(status_), message(std::move(message_)), replay(std::move(replay_)) {}
+
     std::string check;
     CheckStatus status = CheckStatus::Passed;
     std::string message;
+    // The host actions that led to a failure, crash or hang, as scenario
+    // lines (comments for what a scenario cannot say): `plughost run`
+    // replays them.
+    std::vector<std::string> replay;
 };
 
 struct CheckOptions {

@@ -30,11 +30,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A result crosses from the child as one line: "result <index> <status>
-// <message>", the message with backslash and line feed escaped.
-std::string encodeResult(size_t index, const CheckResult& result) {
-    std::string line = "result " + std::to_string(index) + " " + statusName(result.status) + " ";
-    for (char c : result.message) {
+// A result crosses from the child as lines: "replay <line>" for each replay
+// line, then "result <index> <status> <message>"; messages and lines with
+// backslash and line feed escaped.
+std::string escaped(const std::string& text) {
+    std::string line;
+    for (char c : text) {
         if (c == '\\')
             line += "\\\\";
         else if (c == '\n')
@@ -42,10 +43,36 @@ std::string encodeResult(size_t index, const CheckResult& result) {
         else
             line += c;
     }
-    return line + "\n";
+    return line;
 }
 
-bool decodeResult(const std::string& line, size_t& index, CheckResult& result) {
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[i + 1] == 'n' ? '\n' : text[i + 1];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string encodeResult(size_t index, const CheckResult& result) {
+    std::string lines;
+    for (const std::string& line : result.replay) lines += "replay " + escaped(line) + "\n";
+    return lines + "result " + std::to_string(index) + " " + statusName(result.status) + " " +
+           escaped(result.message) + "\n";
+}
+
+// Takes one line of a child's answer; true when it completed a result.
+// Replay lines gather in `pending` until their result line comes.
+bool decodeLine(const std::string& line, std::vector<std::string>& pending, size_t& index, CheckResult& result) {
+    if (startsWith(line, "replay ")) {
+        pending.push_back(unescaped(line.substr(7)));
+        return false;
+    }
     if (!startsWith(line, "result ")) return false;
     const size_t space1 = line.find(' ', 7);
     if (space1 == std::string::npos) return false;
@@ -55,25 +82,17 @@ bool decodeResult(const std::string& line, size_t& index, CheckResult& result) {
     if (!parseInt64(line.substr(7, space1 - 7), number) || number < 0) return false;
     index = static_cast<size_t>(number);
     const std::string status = line.substr(space1 + 1, space2 - space1 - 1);
-    if (status == "passed")
-        result.status = CheckStatus::Passed;
-    else if (status == "failed")
-        result.status = CheckStatus::Failed;
-    else if (status == "crashed")
-        result.status = CheckStatus::Crashed;
-    else if (status == "skipped")
-        result.status = CheckStatus::Skipped;
-    else
-        return false;
-    result.message.clear();
-    for (size_t i = space2 + 1; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-            result.message += line[i + 1] == 'n' ? '\n' : line[i + 1];
-            ++i;
-        } else {
-            result.message += line[i];
+    bool known = false;
+    for (const CheckStatus candidate :
+         {CheckStatus::Passed, CheckStatus::Failed, CheckStatus::Crashed, CheckStatus::Hung, CheckStatus::Skipped})
+        if (status == statusName(candidate)) {
+            result.status = candidate;
+            known = true;
         }
-    }
+    if (!known) return false;
+    result.message = unescaped(line.substr(space2 + 1));
+    result.replay = std::move(pending);
+    pending.clear();
     return true;
 }
 
@@ -81,25 +100,21 @@ bool decodeResult(const std::string& line, size_t& index, CheckResult& result) {
 // is a finding, not the end of the tool.
 CheckResult guardedCheck(const std::string& check, const std::string& path, const CheckOptions& options,
                          Journal& journal) {
+    std::string message = "an exception escaped from the module";
     try {
         return runCheck(check, path, options, journal);
     } catch (const std::exception& error) {
-        std::string message = std::string("an exception escaped from the module: ") + error.what();
-        const auto recent = journal.recent();
-        if (!recent.empty()) message += "; host actions up to it:";
-        for (const std::string& line : recent) message += "\n  " + line;
-        return {check, CheckStatus::Failed, message};
+        message += std::string(": ") + error.what();
     } catch (...) {
-        std::string message = "an exception escaped from the module";
-        const auto recent = journal.recent();
-        if (!recent.empty()) message += "; host actions up to it:";
-        for (const std::string& line : recent) message += "\n  " + line;
-        return {check, CheckStatus::Failed, message};
     }
+    CheckResult result{check, CheckStatus::Failed, message, journal.recent()};
+    if (!result.replay.empty()) result.message += "; host actions up to it:";
+    return result;
 }
 
-// The message for a check that did not come back.
-std::string crashMessage(const std::string& how, const std::string& output, const Journal& journal) {
+// The result of a check that did not come back.
+CheckResult lostCheck(const std::string& check, CheckStatus status, const std::string& how,
+                      const std::string& output, const Journal& journal) {
     std::string message = how;
     // The first line a sanitizer or the runtime printed says most.
     std::string key;
@@ -118,10 +133,9 @@ std::string crashMessage(const std::string& how, const std::string& output, cons
         }
     }
     if (!key.empty()) message += ": " + (key.size() > 300 ? key.substr(0, 300) + "..." : key);
-    const auto recent = journal.recent();
-    if (!recent.empty()) message += "; host actions up to it:";
-    for (const std::string& line : recent) message += "\n  " + line;
-    return message;
+    CheckResult result{check, status, message, journal.recent()};
+    if (!result.replay.empty()) result.message += "; host actions up to it:";
+    return result;
 }
 
 std::vector<size_t> selectedChecks(const CheckOptions& options) {
@@ -229,16 +243,21 @@ CheckResult runForked(size_t index, const std::string& path, const CheckOptions&
     CheckResult decoded;
     decoded.check = check;
     size_t decodedIndex = 0;
-    if (!timedOut && decodeResult(resultText.substr(0, resultText.find('\n')), decodedIndex, decoded)) return decoded;
+    std::vector<std::string> pending;
+    for (size_t at = 0; !timedOut && at < resultText.size();) {
+        size_t end = resultText.find('\n', at);
+        if (end == std::string::npos) end = resultText.size();
+        if (decodeLine(resultText.substr(at, end - at), pending, decodedIndex, decoded)) return decoded;
+        at = end + 1;
+    }
     if (timedOut)
-        return {check, CheckStatus::Crashed,
-                crashMessage("did not finish within " + secondsText(limit) + " s (hangs?)", "", *journal)};
+        return lostCheck(check, CheckStatus::Hung, "no answer in " + secondsText(limit) + " s", "", *journal);
     std::string how;
     if (WIFSIGNALED(status))
         how = "crashed with " + signalName(WTERMSIG(status));
     else
         how = "the check's process ended with exit status " + std::to_string(WEXITSTATUS(status));
-    return {check, CheckStatus::Crashed, crashMessage(how, outputText, *journal)};
+    return lostCheck(check, CheckStatus::Crashed, how, outputText, *journal);
 }
 
 #else
@@ -388,6 +407,7 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
             break;
         }
         std::string pending, noise;
+        std::vector<std::string> replayLines;
         const size_t firstOfChild = next;
         // A new process needs a moment to start (under wine, seconds) before
         // its first check's time begins.
@@ -410,7 +430,8 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 size_t index;
                 CheckResult result;
-                if (next < selected.size() && decodeResult(line, index, result) && index == selected[next]) {
+                const bool replayLine = startsWith(line, "replay ");
+                if (next < selected.size() && decodeLine(line, replayLines, index, result) && index == selected[next]) {
                     result.check = names[index];
                     results.push_back(result);
                     loadFailed = result.check == "load" && result.status != CheckStatus::Passed;
@@ -418,7 +439,7 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
                     // The child clears the journal as it starts each check;
                     // clearing it here could wipe what the next one noted.
                     checkStart = Clock::now();
-                } else if (noise.size() < 65536) {
+                } else if (!replayLine && noise.size() < 65536) {
                     noise += line + "\n";
                 }
             }
@@ -428,9 +449,8 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
                 timedOut = true;
                 TerminateProcess(process.hProcess, 1);
                 WaitForSingleObject(process.hProcess, INFINITE);
-                results.push_back({names[selected[next]], CheckStatus::Crashed,
-                                   crashMessage("did not finish within " + secondsText(limit) + " s (hangs?)", "",
-                                                journal)});
+                results.push_back(lostCheck(names[selected[next]], CheckStatus::Hung,
+                                            "no answer in " + secondsText(limit) + " s", "", journal));
                 ++next;
                 break;
             }
@@ -452,8 +472,8 @@ std::vector<CheckResult> checkModule(const std::string& path, const CheckOptions
         // A child that stopped by itself after an exception made progress
         // and exits normally: the next child takes over from there.
         if (!timedOut && next < selected.size() && !(code == 0 && next > firstOfChild)) {
-            results.push_back({names[selected[next]], CheckStatus::Crashed,
-                               crashMessage("crashed with " + exceptionName(code), noise, journal)});
+            results.push_back(lostCheck(names[selected[next]], CheckStatus::Crashed,
+                                        "crashed with " + exceptionName(code), noise, journal));
             ++next;
         }
     }

@@ -65,10 +65,5 @@ void setEveryInput(Instance& instance) {
             setPlainInput(instance, pin);
 }
 
-std::string journalText(const Journal& journal) {
-    std::string text;
-    for (const std::string& line : journal.recent()) text += "\n  " + line;
-    return text;
-}
 
 }  // namespace plughost::command

@@ -72,8 +72,6 @@ void setPlainInput(Instance& instance, const PinInfo& pin);
 // A plain value for every DSP input the host holds a pin for.
 void setEveryInput(Instance& instance);
 
-// The journal's lines, each on its own indented line.
-std::string journalText(const Journal& journal);
 
 // The checks, each in the file of its kind.
 CheckResult checkLoad(const CheckInput& input);

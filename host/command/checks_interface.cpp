@@ -242,23 +242,29 @@ CheckResult checkRequests(const CheckInput& input) {
     Journal& journal = input.journal;
     Findings findings;
     size_t seen = 0;
-    auto instance = makeInstance(module, {}, findings);
+    // Set-up as a host does it at Open, so that the journal replays it.
+    Instance::Options options;
+    options.sampleRate = 48000.0f;
+    options.blockSize = 256;
+    auto instance = makeInstance(module, options, findings);
     if (!instance) return findings.result("requests", "");
-    journal.note("# SetSampleRate 48000, SetBlockSize 256");
-    findings.sameInt("SetSampleRate result", 0, instance->dspRequest(kDspSetSampleRate, 0, 0, nullptr, 48000.0f));
-    findings.same("DspPlug sample rate after SetSampleRate 48000", 48000.0f, instance->dspPlug()->sampleRate, "48000",
-                  formatFloat(instance->dspPlug()->sampleRate));
-    findings.sameInt("SetBlockSize result", 0, instance->dspRequest(kDspSetBlockSize, 0, 256));
-    findings.sameInt("DspPlug block size after SetBlockSize 256", 256, instance->dspPlug()->blockSize);
-
+    journal.note("host samplerate 48000");
+    journal.note("host blocksize 256");
     journal.note("open");
     instance->open();
     for (const TraceEntry& entry : instance->trace()) {
+        if (entry.kind == TraceEntry::Kind::DspRequest && entry.request == kDspSetSampleRate)
+            findings.sameInt("SetSampleRate result", 0, entry.result);
+        if (entry.kind == TraceEntry::Kind::DspRequest && entry.request == kDspSetBlockSize)
+            findings.sameInt("SetBlockSize result", 0, entry.result);
         if (entry.kind == TraceEntry::Kind::DspRequest && entry.request == kDspOpen)
             findings.sameInt("DSP Open result", 0, entry.result);
         if (entry.kind == TraceEntry::Kind::GuiRequest && entry.request == kGuiOpen)
             findings.sameInt("GUI Open result", 0, entry.result);
     }
+    findings.same("DspPlug sample rate after SetSampleRate 48000", 48000.0f, instance->dspPlug()->sampleRate, "48000",
+                  formatFloat(instance->dspPlug()->sampleRate));
+    findings.sameInt("DspPlug block size after SetBlockSize 256", 256, instance->dspPlug()->blockSize);
     collect(*instance, findings, "open", seen);
 
     const auto tableSize = static_cast<int32_t>(instance->pins().size());

@@ -191,12 +191,12 @@ CheckResult checkRandom(const CheckInput& input) {
         for (const Command& command : commands) {
             journal.note(command.source);
             if (!runner.execute(command))
-                return {"random", CheckStatus::Failed, runner.creationError() + journalText(journal)};
+                return {"random", CheckStatus::Failed, runner.creationError(), journal.recent()};
             ++actions;
             if (!runner.findings().empty()) {
                 std::string finding = runner.findings().front();
                 finding = finding.substr(finding.find("): ") + 3);
-                return {"random", CheckStatus::Failed, finding + "; after these host actions:" + journalText(journal)};
+                return {"random", CheckStatus::Failed, finding + "; after these host actions:", journal.recent()};
             }
         }
         ++sequences;
@@ -258,7 +258,8 @@ CheckResult checkIndependence(const CheckInput& input) {
             return {"independence", CheckStatus::Failed,
                     "`" + mine[step].source + "` writes " + (alone_.empty() ? "nothing" : alone_) +
                         " in an instance alone but " + (together_.empty() ? "nothing" : together_) +
-                        " with another instance alongside; host actions:" + journalText(journal)};
+                        " with another instance alongside; host actions:",
+                    journal.recent()};
         }
     }
     return {"independence", CheckStatus::Passed,

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
 
+#include "host/command/arguments.h"
 #include "host/command/check.h"
+#include "host/command/help.h"
 #include "host/command/reference.h"
 #include "host/command/scenario_runner.h"
 #include "host/command/series.h"
@@ -22,32 +26,21 @@ namespace plughost::command {
 
 namespace {
 
-const char kUsage[] =
-    "usage: plughost <command> [options] ...\n"
-    "\n"
-    "  plughost info [--json] <module>\n"
-    "      identifier, about text, flags, interface version and pin table\n"
-    "  plughost run [--trace] [--transcript FILE] [--series FILE.csv] <module> [<scenario>|-]\n"
-    "      plays a scenario (from standard input without a file) and checks its expect lines;\n"
-    "      --series writes one CSV row per sample: clock, input, relayed value, GUI writes\n"
-    "  plughost check [--json] [--time S] [--timeout S] [--seed N] [--checks a,b] <module>...\n"
-    "      validates modules of this interface, each check in a child process\n"
-    "  plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] <module>...\n"
-    "      the module reference in Markdown, with the notes DIR/<name>/reference.md and the examples\n"
-    "\n"
-    "A module is a .sem file, or a deliverable name looked up in PLUGHOST_MODULE_PATH and in\n"
-    "the build tree's modules/ folder. Exit codes: 0 fine, 1 findings (failed expectations,\n"
-    "failed checks, an out-of-date file), 2 bad command line or scenario, 3 the module does not\n"
-    "load or cannot be created.\n";
+// A command's failure in one line, with where to read more.
+int usageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << "plughost " << command << ": " << message << " (plughost " << command << " --help tells more)\n";
+    return kExitUsage;
+}
 
-const char kScenarioHelp[] =
-    "scenario lines:\n"
-    "  host echo during|after|never | host blocksize N | host samplerate HZ | host pins N\n"
-    "  open [dsp|gui] [keep|N]      close [dsp|gui]\n"
-    "  set <pin> <value> [streaming]   edit <pin> <value>   preset <pin> <value>   changed <pin>\n"
-    "  list <pin> <text>   midi <hex bytes> [value N]   run <samples>\n"
-    "  volts <pin> <v> | volts <pin> ramp <from> <to> <samples> | volts <pin> sine <amplitude> <hz> [<offset>]\n"
-    "  connect <pin>   disconnect <pin>   print [<pin>]   expect <pin> <value>\n";
+// Parses a command's arguments; false, with the message written, on a bad
+// command line.
+bool readArguments(const std::string& command, const std::vector<std::string>& arguments,
+                   const std::vector<OptionSpec>& options, Arguments& parsed, std::ostream& err) {
+    std::string error;
+    if (parseArguments(arguments, options, parsed, error)) return true;
+    usageError(err, command, error);
+    return false;
+}
 
 // Writes to two streams at once: standard output and a transcript file.
 class TeeBuffer : public std::streambuf {
@@ -78,9 +71,9 @@ private:
     std::streambuf* second_;
 };
 
-bool fileExists(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return static_cast<bool>(file);
+bool isFile(const std::string& path) {
+    std::error_code code;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), code);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -93,11 +86,53 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A module argument: a file, or a deliverable name found in the search path
-// or next to this program in the build tree.
+// Reads a whole file; false with a one-line reason for a folder, a missing
+// or an unreadable file.
+bool readFile(const std::string& path, std::string& text, std::string& error) {
+    const std::string native = nativePath(path);
+    std::error_code code;
+    if (std::filesystem::is_directory(std::filesystem::path(native), code)) {
+        error = path + " is a folder, not a file";
+        return false;
+    }
+    std::ifstream file(native, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path + (std::filesystem::exists(std::filesystem::path(native), code)
+                                             ? ""
+                                             : ": no such file");
+        return false;
+    }
+    std::ostringstream content;
+    if (!(content << file.rdbuf()) && file.peek() != std::ifstream::traits_type::eof()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    text = content.str();
+    return true;
+}
+
+// Writes a whole file; false with a one-line reason when it cannot be
+// written whole (a folder, no permission, a full disk).
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream file(nativePath(path), std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) file.close();
+    if (!file) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// A module argument: a file (a bare name in the current folder included), or
+// a deliverable name found in the search path or next to this program in the
+// build tree.
 std::string resolveModule(const std::string& argument, const Environment& environment) {
     const std::string given = nativePath(argument);
-    if (fileExists(given) || argument.find_first_of("/\\") != std::string::npos) return given;
+    const bool hasFolder = argument.find_first_of("/\\") != std::string::npos;
+    // A bare name would send the loader to its own search path.
+    if (isFile(given)) return hasFolder ? given : "./" + given;
+    if (hasFolder) return given;
     std::vector<std::string> directories;
 #ifdef _WIN32
     const char separator = ';';
@@ -114,12 +149,13 @@ std::string resolveModule(const std::string& argument, const Environment& enviro
             start = end + 1;
         }
     }
-    if (!environment.program.empty()) directories.push_back(directoryOf(environment.program) + "/../modules");
+    // The program is build/<preset>/host/plughost; the modules are in build/<preset>/modules.
+    if (!environment.program.empty()) directories.push_back(directoryOf(directoryOf(environment.program)) + "/modules");
     const std::string file = argument.size() > 4 && argument.substr(argument.size() - 4) == ".sem" ? argument
                                                                                                     : argument + ".sem";
     for (const std::string& directory : directories) {
         const std::string candidate = nativePath(directory + "/" + file);
-        if (fileExists(candidate)) return candidate;
+        if (isFile(candidate)) return candidate;
     }
     return given;
 }
@@ -164,7 +200,7 @@ bool describe(const std::string& path, Description& description, std::string& er
     return true;
 }
 
-std::string optionalText(bool present, const std::string& text) { return present ? quoted(text) : "-"; }
+std::string optionalText(bool present, const std::string& text) { return present ? plughost::quoted(text) : "-"; }
 
 std::string jsonOptional(bool present, const std::string& text) { return present ? jsonString(text) : "null"; }
 
@@ -190,18 +226,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
 
 int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                 const Environment& environment) {
-    bool json = false;
-    std::vector<std::string> modules;
-    for (const std::string& argument : arguments) {
-        if (argument == "--json")
-            json = true;
-        else if (startsWith(argument, "-"))
-            return err << "plughost info: unknown option " << argument << "\n" << kUsage, kExitUsage;
-        else
-            modules.push_back(argument);
-    }
-    if (modules.size() != 1) return err << "plughost info: name one module\n" << kUsage, kExitUsage;
-    const std::string path = resolveModule(modules[0], environment);
+    Arguments parsed;
+    if (!readArguments("info", arguments, {{"--json", false}}, parsed, err)) return kExitUsage;
+    if (parsed.help) return out << helpText("info"), kExitOk;
+    const bool json = parsed.has("--json");
+    if (parsed.positional.size() != 1) return usageError(err, "info", "name one module");
+    const std::string path = resolveModule(parsed.positional[0], environment);
     Description d;
     std::string error;
     if (!describe(path, d, error)) return err << "plughost info: " << error << "\n", kExitModule;
@@ -229,8 +259,8 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
 
     out << "file        " << path << "\n";
     out << "identifier  " << optionalText(d.hasIdentifier, d.identifier) << "\n";
-    out << "name        " << (d.nameIsIdentifier ? "the identifier" : quoted(d.name)) << "\n";
-    out << "flags       " << (d.flagsWritten ? hex32(static_cast<uint32_t>(d.flags)) : "not written") << "\n";
+    out << "name        " << (d.nameIsIdentifier ? "same as the identifier" : plughost::quoted(d.name)) << "\n";
+    out << "flags       " << (d.flagsWritten ? hex32(static_cast<uint32_t>(d.flags)) : "none") << "\n";
     out << "interface   " << d.interfaceVersion << "\n";
     std::istringstream about(d.about);
     std::string line;
@@ -249,7 +279,7 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
         {"pin", "dsp", "name", "direction", "type", "default", "list", "flags"}};
     for (const PinInfo& pin : d.pins)
         rows.push_back({std::to_string(pin.tablePin), pin.dspNumber >= 0 ? std::to_string(pin.dspNumber) : "-",
-                        quoted(pin.name), directionName(pin.direction), datatypeName(pin.datatype),
+                        plughost::quoted(pin.name), directionName(pin.direction), datatypeName(pin.datatype),
                         optionalText(pin.hasDefault, pin.defaultValue), optionalText(pin.hasEnumList, pin.enumList),
                         flagsText(pin.flags)});
     printTable(out, rows, "  ");
@@ -260,38 +290,26 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
 
 int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment) {
-    bool trace = false;
-    std::string transcriptPath, seriesPath;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--trace") {
-            trace = true;
-        } else if (argument == "--transcript") {
-            if (++i == arguments.size()) return err << "plughost run: --transcript needs a file\n", kExitUsage;
-            transcriptPath = arguments[i];
-        } else if (argument == "--series") {
-            if (++i == arguments.size()) return err << "plughost run: --series needs a file\n", kExitUsage;
-            seriesPath = arguments[i];
-        } else if (argument == "--help-scenario") {
-            out << kScenarioHelp;
-            return kExitOk;
-        } else if (startsWith(argument, "-") && argument != "-") {
-            return err << "plughost run: unknown option " << argument << "\n" << kUsage, kExitUsage;
-        } else {
-            positional.push_back(argument);
-        }
-    }
+    Arguments parsed;
+    if (!readArguments("run", arguments,
+                       {{"--trace", false}, {"--transcript", true}, {"--series", true}, {"--help-scenario", false}},
+                       parsed, err))
+        return kExitUsage;
+    if (parsed.help) return out << helpText("run"), kExitOk;
+    if (parsed.has("--help-scenario")) return out << helpText("scenario"), kExitOk;
+    const bool trace = parsed.has("--trace");
+    const std::string transcriptPath = parsed.value("--transcript");
+    const std::string seriesPath = parsed.value("--series");
+    const std::vector<std::string>& positional = parsed.positional;
     if (positional.empty() || positional.size() > 2)
-        return err << "plughost run: name a module and at most one scenario\n" << kUsage, kExitUsage;
+        return usageError(err, "run", "name a module and at most one scenario");
 
     std::string scenarioName = "<stdin>";
     std::string text;
     if (positional.size() == 2 && positional[1] != "-") {
         scenarioName = positional[1];
-        std::ifstream file(nativePath(positional[1]), std::ios::binary);
-        if (!file) return err << "plughost run: cannot read scenario " << positional[1] << "\n", kExitUsage;
-        text.assign(std::istreambuf_iterator<char>(file), {});
+        std::string error;
+        if (!readFile(positional[1], text, error)) return err << "plughost run: " << error << "\n", kExitUsage;
     } else {
         std::istream& input = environment.input ? *environment.input : std::cin;
         text.assign(std::istreambuf_iterator<char>(input), {});
@@ -307,11 +325,13 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
         if (!reader.create()) return err << "plughost run: " << path << ": makeModule answered null\n", kExitModule;
         pins = reader.pins();
     }
-    std::vector<ScenarioError> errors;
-    const std::vector<Command> commands = parseScenario(text, pins, errors);
+    std::vector<ScenarioError> errors, warnings;
+    const std::vector<Command> commands = parseScenario(text, pins, errors, &warnings);
     for (const ScenarioError& problem : errors)
         err << scenarioName << ":" << problem.line << ": error: " << problem.message << "\n";
     if (!errors.empty()) return kExitUsage;
+    for (const ScenarioError& warning : warnings)
+        err << scenarioName << ":" << warning.line << ": warning: " << warning.message << "\n";
 
     std::ofstream transcript;
     if (!transcriptPath.empty()) {
@@ -325,6 +345,12 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
     std::memset(&properties, 0, sizeof properties);
     library->getModuleProperties(0, &properties);
     both << "# " << (properties.identifier ? properties.identifier : baseName(path).c_str()) << "\n";
+    // The host's choices a reader needs to read the rest: whether it reports
+    // the inputs and parameters at start-up.
+    bool reportAtStartup = Instance::Options{}.reportAtStartup;
+    for (const Command& command : commands)
+        if (command.kind == Command::Kind::Host && command.setting == "startup") reportAtStartup = command.number != 0;
+    both << "# host startup " << (reportAtStartup ? "report" : "quiet") << "\n";
     ScenarioRunner runner(*library, both, {trace, true});
     std::ofstream seriesFile;
     std::unique_ptr<SeriesWriter> series;
@@ -350,6 +376,10 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
     if (findings) both << ", " << findings << " findings";
     both << "\n";
     both.flush();
+    if (transcript.is_open()) {
+        transcript.close();
+        if (!transcript) return err << "plughost run: cannot write " << transcriptPath << "\n", kExitUsage;
+    }
     for (const std::string& message : runner.failureMessages()) {
         const std::string rest = message.substr(5);  // "line N: ..."
         const size_t colon = rest.find(':');
@@ -370,76 +400,78 @@ bool parseSeconds(const std::string& text, double& seconds) {
 
 int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                  const Environment& environment) {
+    Arguments parsed;
+    if (!readArguments("check", arguments,
+                       {{"--json", false},
+                        {"--time", true},
+                        {"--timeout", true},
+                        {"--seed", true},
+                        {"--checks", true},
+                        {"--child", true},
+                        {"--journal", true}},
+                       parsed, err))
+        return kExitUsage;
+    if (parsed.help) return out << helpText("check"), kExitOk;
     CheckOptions options;
-    bool json = false;
-    long long child = -1;
-    std::string journalName;
-    std::vector<std::string> modules;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--json") {
-            json = true;
-        } else if (argument == "--time" || argument == "--timeout") {
-            if (!hasValue || !parseSeconds(arguments[i + 1], argument == "--time" ? options.seconds : options.timeout))
-                return err << "plughost check: " << argument << " needs seconds\n", kExitUsage;
-            ++i;
-        } else if (argument == "--seed") {
-            int64_t seed;
-            if (!hasValue || !parseInt64(arguments[i + 1], seed) || seed < 0)
-                return err << "plughost check: --seed needs a number\n", kExitUsage;
-            options.seed = static_cast<uint64_t>(seed);
-            ++i;
-        } else if (argument == "--checks") {
-            if (!hasValue) return err << "plughost check: --checks needs names\n", kExitUsage;
-            std::string list = arguments[++i];
-            size_t start = 0;
-            while (start <= list.size()) {
-                size_t comma = list.find(',', start);
-                if (comma == std::string::npos) comma = list.size();
-                const std::string name = list.substr(start, comma - start);
-                const auto& names = checkNames();
-                if (std::find(names.begin(), names.end(), name) == names.end()) {
-                    err << "plughost check: no check " << quoted(name) << " (";
-                    for (size_t k = 0; k < names.size(); ++k) err << (k ? ", " : "") << names[k];
-                    err << ")\n";
-                    return kExitUsage;
-                }
-                options.only.push_back(name);
-                start = comma + 1;
+    const bool json = parsed.has("--json");
+    for (const char* name : {"--time", "--timeout"})
+        if (parsed.has(name) && !parseSeconds(parsed.value(name), name == std::string("--time") ? options.seconds
+                                                                                                : options.timeout))
+            return usageError(err, "check", std::string(name) + " takes seconds (0 to 86400)");
+    if (parsed.has("--seed")) {
+        int64_t seed;
+        if (!parseInt64(parsed.value("--seed"), seed) || seed < 0)
+            return usageError(err, "check", "--seed takes a number 0 or above");
+        options.seed = static_cast<uint64_t>(seed);
+    }
+    if (parsed.has("--checks")) {
+        const std::string list = parsed.value("--checks");
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            const std::string name = list.substr(start, comma - start);
+            const auto& names = checkNames();
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                std::string known;
+                for (size_t k = 0; k < names.size(); ++k) known += (k ? ", " : "") + names[k];
+                return usageError(err, "check", "no check " + plughost::quoted(name) + " (" + known + ")");
             }
-        } else if (argument == "--child" && hasValue) {
-            int64_t first;
-            if (!parseInt64(arguments[++i], first) || first < 0) return kExitUsage;
-            child = first;
-        } else if (argument == "--journal" && hasValue) {
-            journalName = arguments[++i];
-        } else if (startsWith(argument, "-")) {
-            return err << "plughost check: unknown option " << argument << "\n" << kUsage, kExitUsage;
-        } else {
-            modules.push_back(argument);
+            options.only.push_back(name);
+            start = comma + 1;
         }
     }
-    if (modules.empty()) return err << "plughost check: name at least one module\n" << kUsage, kExitUsage;
-    if (child >= 0)
-        return runCheckChild(nativePath(modules.front()), options, static_cast<size_t>(child), journalName);
+    const std::vector<std::string>& modules = parsed.positional;
+    if (modules.empty()) return usageError(err, "check", "name at least one module");
+    if (parsed.has("--child")) {
+        int64_t first;
+        if (!parseInt64(parsed.value("--child"), first) || first < 0) return kExitUsage;
+        return runCheckChild(nativePath(modules.front()), options, static_cast<size_t>(first),
+                             parsed.value("--journal"));
+    }
 
-    int counts[4] = {0, 0, 0, 0};
+    constexpr size_t kStatuses = 5;
+    size_t counts[kStatuses] = {};
+    bool unloadable = false;
     if (json) out << "{\n  \"modules\": [";
     for (size_t m = 0; m < modules.size(); ++m) {
         const std::string path = resolveModule(modules[m], environment);
         if (!json) out << path << "\n" << std::flush;
         const std::vector<CheckResult> results = checkModule(path, options, environment.program);
-        int moduleCounts[4] = {0, 0, 0, 0};
+        size_t moduleCounts[kStatuses] = {};
         if (json) out << (m ? "," : "") << "\n    {\"module\": " << jsonString(path) << ", \"checks\": [";
         for (size_t r = 0; r < results.size(); ++r) {
             const CheckResult& result = results[r];
-            ++moduleCounts[static_cast<int>(result.status)];
-            ++counts[static_cast<int>(result.status)];
+            ++moduleCounts[static_cast<size_t>(result.status)];
+            ++counts[static_cast<size_t>(result.status)];
+            unloadable = unloadable || (result.check == "load" && result.status != CheckStatus::Passed);
             if (json) {
                 out << (r ? "," : "") << "\n      {\"check\": " << jsonString(result.check)
                     << ", \"status\": " << jsonString(statusName(result.status))
-                    << ", \"message\": " << jsonString(result.message) << "}";
+                    << ", \"message\": " << jsonString(result.message) << ", \"replay\": [";
+                for (size_t k = 0; k < result.replay.size(); ++k)
+                    out << (k ? ", " : "") << jsonString(result.replay[k]);
+                out << "]}";
                 continue;
             }
             std::string status = statusName(result.status);
@@ -447,6 +479,7 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
             status.resize(8, ' ');
             name.resize(13, ' ');
             std::string message = result.message;
+            for (const std::string& line : result.replay) message += "\n  " + line;
             for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at + 1))
                 message.replace(at, 1, "\n" + std::string(25, ' '));
             out << "  " << status << " " << name << " " << message << "\n" << std::flush;
@@ -455,39 +488,34 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
             out << "\n    ]}";
         } else {
             out << "  " << moduleCounts[0] << " passed, " << moduleCounts[1] << " failed, " << moduleCounts[2]
-                << " crashed, " << moduleCounts[3] << " skipped\n";
+                << " crashed, " << moduleCounts[3] << " hung, " << moduleCounts[4] << " skipped\n";
         }
     }
     if (json) {
         out << "\n  ],\n  \"passed\": " << counts[0] << ",\n  \"failed\": " << counts[1] << ",\n  \"crashed\": "
-            << counts[2] << ",\n  \"skipped\": " << counts[3] << "\n}\n";
+            << counts[2] << ",\n  \"hung\": " << counts[3] << ",\n  \"skipped\": " << counts[4] << "\n}\n";
     } else {
         out << "check: " << modules.size() << (modules.size() == 1 ? " module, " : " modules, ") << counts[0]
-            << " passed, " << counts[1] << " failed, " << counts[2] << " crashed, " << counts[3] << " skipped\n";
+            << " passed, " << counts[1] << " failed, " << counts[2] << " crashed, " << counts[3] << " hung, "
+            << counts[4] << " skipped\n";
     }
-    return counts[1] || counts[2] ? kExitFindings : kExitOk;
+    if (unloadable) return kExitModule;
+    return counts[1] || counts[2] || counts[3] ? kExitFindings : kExitOk;
 }
 
 // ------------------------------------------------------------------- doc
 
 int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment) {
-    std::string outputPath, checkPath, notesDir, examplesDir;
-    std::vector<std::string> modules;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "-o" || argument == "--check" || argument == "--notes" || argument == "--examples") {
-            if (i + 1 == arguments.size()) return err << "plughost doc: " << argument << " needs a file\n", kExitUsage;
-            (argument == "-o" ? outputPath : argument == "--check" ? checkPath
-                                         : argument == "--notes"   ? notesDir
-                                                                   : examplesDir) = arguments[++i];
-        } else if (startsWith(argument, "-")) {
-            return err << "plughost doc: unknown option " << argument << "\n" << kUsage, kExitUsage;
-        } else {
-            modules.push_back(argument);
-        }
-    }
-    if (modules.empty()) return err << "plughost doc: name at least one module\n" << kUsage, kExitUsage;
+    Arguments parsed;
+    if (!readArguments("doc", arguments, {{"-o", true, "--output"}, {"--check", true}, {"--notes", true}, {"--examples", true}}, parsed, err))
+        return kExitUsage;
+    if (parsed.help) return out << helpText("doc"), kExitOk;
+    const std::string outputPath = parsed.value("-o"), checkPath = parsed.value("--check");
+    const std::string notesDir = parsed.value("--notes"), examplesDir = parsed.value("--examples");
+    if (parsed.has("-o") && parsed.has("--check")) return usageError(err, "doc", "give -o or --check, not both");
+    const std::vector<std::string>& modules = parsed.positional;
+    if (modules.empty()) return usageError(err, "doc", "name at least one module");
     std::vector<ReferenceModule> descriptions;
     for (const std::string& module : modules) {
         Description d;
@@ -512,27 +540,36 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
     const std::string doc = generateReference(descriptions, problems);
     for (const std::string& problem : problems) err << problem << "\n";
     if (!problems.empty()) return kExitFindings;
-    if (!checkPath.empty()) {
-        std::ifstream file(nativePath(checkPath), std::ios::binary);
-        const std::string committed = file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
-        if (committed == doc) {
-            out << checkPath << " is up to date (" << descriptions.size() << " modules)\n";
+    const std::string count =
+        std::to_string(descriptions.size()) + (descriptions.size() == 1 ? " module" : " modules");
+    if (parsed.has("--check")) {
+        std::string committed, error;
+        const bool present = readFile(checkPath, committed, error);
+        std::error_code code;
+        if (!present && std::filesystem::exists(std::filesystem::path(nativePath(checkPath)), code))
+            return err << "plughost doc: " << error << "\n", kExitUsage;
+        if (present && committed == doc) {
+            out << checkPath << " is up to date (" << count << ")\n";
             return kExitOk;
         }
-        size_t line = 1, at = 0;
-        while (at < doc.size() && at < committed.size() && doc[at] == committed[at]) line += doc[at++] == '\n';
-        const size_t lineStart = doc.rfind('\n', at ? at - 1 : 0);
-        const size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
-        const std::string generated = doc.substr(from, doc.find('\n', from) - from);
-        err << checkPath << (file ? " differs from what plughost doc generates now, first at line "
-                                  : " is missing; plughost doc generates ")
-            << (file ? std::to_string(line) + ": " + generated : std::to_string(descriptions.size()) + " modules")
-            << "\nregenerate it with `make docs`\n";
+        if (present) {
+            size_t line = 1, at = 0;
+            while (at < doc.size() && at < committed.size() && doc[at] == committed[at]) line += doc[at++] == '\n';
+            const size_t lineStart = doc.rfind('\n', at ? at - 1 : 0);
+            const size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
+            err << checkPath << " differs from the reference of " << count << " generated now, first at line " << line
+                << ": " << doc.substr(from, doc.find('\n', from) - from) << "\n";
+        } else {
+            err << checkPath << " is missing (" << error << ")\n";
+        }
+        err << "write it anew with: plughost doc -o " << checkPath;
+        for (const std::string& module : modules) err << " " << module;
+        err << "\n";
         return kExitFindings;
     }
-    if (!outputPath.empty()) {
-        std::ofstream file(nativePath(outputPath), std::ios::binary | std::ios::trunc);
-        if (!(file << doc)) return err << "plughost doc: cannot write " << outputPath << "\n", kExitUsage;
+    if (parsed.has("-o")) {
+        std::string error;
+        if (!writeFile(outputPath, doc, error)) return err << "plughost doc: " << error << "\n", kExitUsage;
         return kExitOk;
     }
     out << doc;
@@ -541,20 +578,45 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
 
 }  // namespace
 
-int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               const Environment& environment) {
-    if (arguments.empty()) return err << kUsage, kExitUsage;
+namespace {
+
+int dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+             const Environment& environment) {
+    if (arguments.empty()) return err << helpText(""), kExitUsage;
     const std::string& command = arguments[0];
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "info") return commandInfo(rest, out, err, environment);
     if (command == "run") return commandRun(rest, out, err, environment);
     if (command == "check") return commandCheck(rest, out, err, environment);
     if (command == "doc") return commandDoc(rest, out, err, environment);
+    if (command == "--version" || command == "version") return out << versionText() << "\n", kExitOk;
     if (command == "help" || command == "--help" || command == "-h") {
-        out << kUsage << "\n" << kScenarioHelp;
+        const std::string topic = rest.empty() ? "" : rest[0];
+        const char* text = helpText(topic);
+        if (!text || rest.size() > 1) {
+            err << "plughost help: no help on " << plughost::quoted(topic) << " (info, run, check, doc, scenario)\n";
+            return kExitUsage;
+        }
+        out << text;
         return kExitOk;
     }
-    err << "plughost: unknown command " << quoted(command) << "\n" << kUsage;
+    err << "plughost: unknown command " << plughost::quoted(command) << " (plughost help lists the commands)\n";
+    return kExitUsage;
+}
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const Environment& environment) {
+    // Whatever the standard library throws (memory, a stream) ends the
+    // command with a message, not with an abort.
+    try {
+        return dispatch(arguments, out, err, environment);
+    } catch (const std::exception& error) {
+        err << "plughost: " << error.what() << "\n";
+    } catch (...) {
+        err << "plughost: an unexpected failure\n";
+    }
     return kExitUsage;
 }
 

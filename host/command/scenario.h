@@ -6,6 +6,7 @@
 //   host blocksize 256                (host lines come before all others)
 //   host samplerate 48000
 //   host pins 6                       DSP pins the host holds
+//   host startup report|quiet         inputs reported to the DSP part after Open
 //   open [keep|N]                     DSP Open, then GUI Open (keep = index 1)
 //   open dsp | open gui [keep|N]      one part only
 //   close [dsp|gui]
@@ -82,9 +83,9 @@ struct Command {
     Part part = Part::Both;
     int32_t pin = -1;            // -1: none (print: every output)
     int32_t datatype = -1;       // the pin's data type, for the value's form
-    std::string setting;         // host: echo, blocksize, samplerate, pins
+    std::string setting;         // host: echo, blocksize, samplerate, pins, startup
     EchoMode echo = EchoMode::AfterWrite;
-    double number = 0;           // host blocksize / samplerate / pins
+    double number = 0;           // host blocksize / samplerate / pins; startup: 1 report, 0 quiet
     int32_t guiIndex = 0;        // open
     Value value;                 // preset, set, edit, expect
     bool streaming = false;      // set
@@ -103,9 +104,11 @@ struct ScenarioError {
 };
 
 // Parses a whole scenario against a module's pin table; every error is
-// collected, none stops the parse.
+// collected, none stops the parse. Warnings, when asked for, point out lines
+// that are valid but seldom what was meant.
 std::vector<Command> parseScenario(const std::string& text, const std::vector<PinInfo>& pins,
-                                   std::vector<ScenarioError>& errors);
+                                   std::vector<ScenarioError>& errors,
+                                   std::vector<ScenarioError>* warnings = nullptr);
 
 // A command as one scenario line, pins by number (the form the random checks
 // write into their journals, readable back by parseScenario).

@@ -38,6 +38,8 @@ std::string formatCommand(const Command& command) {
                 return std::string("host echo ") + (command.echo == EchoMode::DuringWrite ? "during"
                                                     : command.echo == EchoMode::AfterWrite ? "after"
                                                                                            : "never");
+            if (command.setting == "startup")
+                return std::string("host startup ") + (command.number != 0 ? "report" : "quiet");
             if (command.setting == "samplerate") return "host samplerate " + formatFloat(static_cast<float>(command.number));
             return "host " + command.setting + " " + std::to_string(static_cast<long long>(command.number));
         case Kind::Open: {

@@ -1,6 +1,8 @@
 // Reading scenarios: each line's words become a Command, its pins resolved
 // against the module's table and its values checked against their types.
 #include <cstdint>
+#include <map>
+#include <string_view>
 
 #include "host/command/scenario.h"
 #include "host/command/scenario_words.h"
@@ -73,7 +75,10 @@ bool resolvePin(const Token& token, const std::vector<PinInfo>& pins, PinUse use
 
 enum class ValueUse { Set, Edit, Expect };
 
-bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, Value& value, std::string& error) {
+// `list`: the enumeration list an Enum value may name an entry of (the
+// pin's own, or the one a `list` line gave it); null for none.
+bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, const std::string* list, Value& value,
+                std::string& error) {
     const std::string& text = token.text;
     const std::string what = "pin " + pinLabel(pin) + " is " + datatypeName(pin.datatype);
     switch (pin.datatype) {
@@ -113,24 +118,14 @@ bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, Value& val
         }
         case kPinEnum: {
             bool ok = !token.quoted && parseInt32(text, value.intValue);
-            if (!ok && pin.hasEnumList) {
-                std::vector<EnumEntry> entries;
-                std::string listError;
-                if (parseEnumList(pin.enumList, entries, listError))
-                    for (const EnumEntry& entry : entries)
-                        if (entry.name == text) {
-                            value.intValue = entry.value;
-                            ok = true;
-                            break;
-                        }
-            }
+            if (!ok && list) ok = findEnumValue(*list, text, value.intValue);
             if (ok && use == ValueUse::Set && (value.intValue < -32768 || value.intValue > 32767)) {
                 error = "bad value " + quoted(text) + ": " + what + ", stored in 16 bits (-32768 to 32767)";
                 return false;
             }
             if (!ok) {
                 error = "bad value " + quoted(text) + ": " + what + ", which takes an integer" +
-                        (pin.hasEnumList ? " or an entry of " + quoted(pin.enumList) : std::string());
+                        (list ? " or an entry of " + quoted(*list) : std::string());
                 return false;
             }
             return true;
@@ -151,8 +146,9 @@ bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, Value& val
 
 class LineParser {
 public:
-    LineParser(const std::vector<Token>& tokens, const std::vector<PinInfo>& pins, Command& command)
-        : tokens_(tokens), pins_(pins), command_(command) {}
+    LineParser(const std::vector<Token>& tokens, const std::vector<PinInfo>& pins,
+               const std::map<int32_t, std::string>& lists, Command& command)
+        : tokens_(tokens), pins_(pins), lists_(lists), command_(command) {}
 
     bool parse(std::string& error);
 
@@ -182,6 +178,19 @@ private:
         error = "bad number " + quoted(word(i));
         return false;
     }
+    // A value of the audio line (0.1 is 1 V), or volts with a V suffix.
+    bool lineValue(size_t i, float& value, std::string& error) const {
+        const std::string& text = word(i);
+        if (tokens_[i].quoted || text.size() < 2 || (text.back() != 'V' && text.back() != 'v'))
+            return number(i, value, error);
+        float volts;
+        if (!parseFloat(std::string_view(text).substr(0, text.size() - 1), volts)) {
+            error = "bad number " + quoted(text);
+            return false;
+        }
+        value = static_cast<float>(static_cast<double>(volts) / 10.0);
+        return true;
+    }
 
     bool parseHost(std::string& error);
     bool parseOpen(std::string& error);
@@ -189,7 +198,15 @@ private:
     bool parseVolts(std::string& error);
 
     const std::vector<Token>& tokens_;
+    // The enumeration list names of the current pin's values are looked up in.
+    const std::string* listOfPin() const {
+        if (pin().hasEnumList) return &pin().enumList;
+        const auto given = lists_.find(command_.pin);
+        return given == lists_.end() ? nullptr : &given->second;
+    }
+
     const std::vector<PinInfo>& pins_;
+    const std::map<int32_t, std::string>& lists_;  // the last `list` line of each pin so far
     Command& command_;
 };
 
@@ -233,13 +250,13 @@ bool LineParser::parse(std::string& error) {
         }
         if (!needsValue(error)) return false;
         return parseValue(tokens_[2], pin(), command_.kind == Kind::Set ? ValueUse::Set : ValueUse::Edit,
-                          command_.value, error);
+                          listOfPin(), command_.value, error);
     }
     if (name == "expect") {
         command_.kind = Kind::Expect;
         if (!arguments(2, 2, "expect <pin> <value>", error)) return false;
         if (!pinAt(1, PinUse::HeldValue, error) || !needsValue(error)) return false;
-        return parseValue(tokens_[2], pin(), ValueUse::Expect, command_.value, error);
+        return parseValue(tokens_[2], pin(), ValueUse::Expect, listOfPin(), command_.value, error);
     }
     if (name == "print") {
         command_.kind = Kind::Print;
@@ -280,7 +297,8 @@ bool LineParser::parse(std::string& error) {
 
 bool LineParser::parseHost(std::string& error) {
     command_.kind = Command::Kind::Host;
-    const char* usage = "host echo during|after|never, host blocksize <n>, host samplerate <hz>, host pins <n>";
+    const char* usage = "host echo during|after|never, host blocksize <n>, host samplerate <hz>, host pins <n>, "
+                        "host startup report|quiet";
     if (!arguments(2, 2, usage, error)) return false;
     command_.setting = word(1);
     const std::string& value = word(2);
@@ -316,7 +334,13 @@ bool LineParser::parseHost(std::string& error) {
         command_.number = rate;
         return true;
     }
-    error = "unknown host setting " + quoted(command_.setting) + " (echo, blocksize, samplerate, pins)";
+    if (command_.setting == "startup") {
+        if (value != "report" && value != "quiet")
+            return error = "bad startup " + quoted(value) + " (report or quiet)", false;
+        command_.number = value == "report" ? 1 : 0;
+        return true;
+    }
+    error = "unknown host setting " + quoted(command_.setting) + " (echo, blocksize, samplerate, pins, startup)";
     return false;
 }
 
@@ -343,6 +367,12 @@ bool LineParser::parseOpen(std::string& error) {
 bool LineParser::parseMidi(std::string& error) {
     command_.kind = Command::Kind::Midi;
     const char* usage = "midi <hex bytes, 1 to 4> [value <n>]";
+    bool hasMidiInput = false;
+    for (const PinInfo& pin : pins_) hasMidiInput = hasMidiInput || (pin.datatype == kPinMidi && pin.dspNumber >= 0);
+    if (!hasMidiInput) {
+        error = "the module has no MIDI input; midi lines are for modules with one";
+        return false;
+    }
     size_t end = count();
     if (end >= 3 && word(end - 2) == "value") {
         if (!parseInt32(word(end - 1), command_.midiValue))
@@ -385,7 +415,7 @@ bool LineParser::parseVolts(std::string& error) {
     if (word(2) == "ramp") {
         source.shape = VoltsSource::Shape::Ramp;
         if (count() != 6) return arguments(9, 9, usage, error);
-        if (!number(3, source.a, error) || !number(4, source.b, error)) return false;
+        if (!lineValue(3, source.a, error) || !lineValue(4, source.b, error)) return false;
         if (!parseInt64(word(5), source.samples) || source.samples < 1 || source.samples > kMaxRunSamples)
             return error = "bad ramp length " + quoted(word(5)), false;
         return true;
@@ -393,20 +423,24 @@ bool LineParser::parseVolts(std::string& error) {
     if (word(2) == "sine") {
         source.shape = VoltsSource::Shape::Sine;
         if (count() != 5 && count() != 6) return arguments(9, 9, usage, error);
-        if (!number(3, source.a, error) || !number(4, source.b, error)) return false;
-        return count() == 5 || number(5, source.c, error);
+        if (!lineValue(3, source.a, error) || !number(4, source.b, error)) return false;
+        return count() == 5 || lineValue(5, source.c, error);
     }
     source.shape = VoltsSource::Shape::Constant;
     if (count() != 3) return arguments(9, 9, usage, error);
-    return number(2, source.a, error);
+    return lineValue(2, source.a, error);
 }
 
 }  // namespace
 
 std::vector<Command> parseScenario(const std::string& text, const std::vector<PinInfo>& pins,
-                                   std::vector<ScenarioError>& errors) {
+                                   std::vector<ScenarioError>& errors, std::vector<ScenarioError>* warnings) {
     std::vector<Command> commands;
-    bool pastHost = false;
+    std::map<int32_t, std::string> lists;
+    bool pastHost = false, opened = false, guiOpened = false;
+    auto warn = [&](int line, const std::string& message) {
+        if (warnings) warnings->push_back({line, message});
+    };
     size_t start = 0;
     for (int line = 1; start < text.size(); ++line) {
         size_t end = text.find('\n', start);
@@ -425,7 +459,7 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
         Command command;
         command.line = line;
         command.source = source.substr(source.find_first_not_of(" \t"));
-        LineParser parser(tokens, pins, command);
+        LineParser parser(tokens, pins, lists, command);
         if (!parser.parse(error)) {
             errors.push_back({line, error});
             continue;
@@ -435,6 +469,21 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
             continue;
         }
         if (command.kind != Command::Kind::Host) pastHost = true;
+        using Kind = Command::Kind;
+        if ((command.kind == Kind::Print || command.kind == Kind::Expect) && !opened)
+            warn(line, "a value read before any open: nothing has run yet, so it is the host's default");
+        if (command.kind == Kind::List) {
+            const PinInfo& pin = pins[static_cast<size_t>(command.pin)];
+            // A list module's output: a GUI-side Enum output whose list comes from its control.
+            if (guiOpened && pin.datatype == kPinEnum && pin.direction == kPinOut && !pin.hasEnumList)
+                warn(line, "a list given after the GUI part opened: a list module reads its list at open and "
+                           "on Update, not when the control reports a new one");
+            lists[command.pin] = command.listText;
+        }
+        if (command.kind == Kind::Open) {
+            opened = true;
+            guiOpened = guiOpened || command.part != Command::Part::Dsp;
+        }
         commands.push_back(std::move(command));
     }
     return commands;

@@ -36,6 +36,7 @@ bool ScenarioRunner::execute(const Command& command) {
         if (command.setting == "blocksize") options_.blockSize = static_cast<int32_t>(command.number);
         if (command.setting == "samplerate") options_.sampleRate = static_cast<float>(command.number);
         if (command.setting == "pins") options_.pinCount = static_cast<int32_t>(command.number);
+        if (command.setting == "startup") options_.reportAtStartup = command.number != 0;
         return true;
     }
     if (!ensureInstance()) return false;

@@ -4,6 +4,7 @@
 // with one fault each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -23,6 +24,7 @@ namespace {
 
 using plughost::command::nativePath;
 using plughost::command::runCommand;
+using plughost::startsWith;
 
 struct Outcome {
     int code;
@@ -61,8 +63,8 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(Info, ShowsPropertiesAndThePinTable) {
     const Outcome result = plughost({"info", shipped("int2guitext")});
     ASSERT_EQ(result.code, 0) << result.err;
-    for (const char* line : {"identifier  \"VEK Int2GuiText\"\n", "name        the identifier\n",
-                             "flags       not written\n", "interface   2230\n",
+    for (const char* line : {"identifier  \"VEK Int2GuiText\"\n", "name        same as the identifier\n",
+                             "flags       none\n", "interface   2230\n",
                              "about       VEK Int To GuiText - v1.0.2\n",
                              "            Converts incoming integers to a text string.\n",
                              "pins        4 in the table, 2 on the DSP side\n"})
@@ -135,7 +137,7 @@ TEST(Run, PlaysAScenarioAndMeetsItsExpectations) {
     const Outcome result = plughost({"run", shipped("int2guitext"), "-"}, kIntToText);
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(result.out, "# VEK Int2GuiText\n> open\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "# VEK Int2GuiText\n# host startup quiet\n> open\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "> set Int 7\n  wrote 3 \"Text\" = \"7\"\n> expect Text \"7\"\n  ok\n"))
         << result.out;
     EXPECT_TRUE(contains(result.out, "# 2 of 2 expectations met\n")) << result.out;
@@ -160,8 +162,7 @@ TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
         {"set 9 1", "no pin 9 (the table has pins 0 to 3)"},
         {"set Int twelve", "bad value \"twelve\": pin 2 \"Int\" is Int, which takes a 32-bit integer"},
         {"set Int 2147483648", "bad value \"2147483648\""},
-        {"midi 9G 3C", "bad hex byte \"9G\" (a byte is one or two hexadecimal digits)"},
-        {"midi 123", "bad hex byte \"123\""},
+        {"midi 90 3C 64", "the module has no MIDI input; midi lines are for modules with one"},
         {"frobnicate 3", "unknown command \"frobnicate\""},
         {"set Int \"unterminated", "a text is missing its closing quote"},
         {"edit Int 3", "pin 2 \"Int\" belongs to the DSP part; use set"},
@@ -178,6 +179,13 @@ TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
         EXPECT_TRUE(contains(result.err, std::string("<stdin>:2: error: ") + c.message)) << c.line << "\n" << result.err;
         EXPECT_EQ(result.out, "") << "nothing runs when the scenario has an error: " << c.line;
     }
+    for (const Case& c : {Case{"midi 9G 3C", "bad hex byte \"9G\" (a byte is one or two hexadecimal digits)"},
+                          Case{"midi 123", "bad hex byte \"123\""},
+                          Case{"host startup loud", "bad startup \"loud\" (report or quiet)"}}) {
+        const Outcome result = plughost({"run", shipped("midi2guitext")}, std::string(c.line) + "\n");
+        EXPECT_EQ(result.code, 2) << c.line;
+        EXPECT_TRUE(contains(result.err, std::string("<stdin>:1: error: ") + c.message)) << c.line << "\n" << result.err;
+    }
     // Every error is reported, not only the first; host lines come first.
     const Outcome several = plughost({"run", shipped("int2guitext")}, "open\nset Int x\nhost echo never\nbogus\n");
     EXPECT_EQ(several.code, 2);
@@ -190,7 +198,7 @@ TEST(Run, ModuleAndFileProblemsHaveTheirOwnExitCodes) {
     EXPECT_EQ(plughost({"run", testModule("no_such_module")}, "open\n").code, 3);
     const Outcome missing = plughost({"run", shipped("int2guitext"), nativePath("/no/such/scenario")});
     EXPECT_EQ(missing.code, 2);
-    EXPECT_TRUE(contains(missing.err, "cannot read scenario")) << missing.err;
+    EXPECT_TRUE(contains(missing.err, "cannot read /no/such/scenario: no such file")) << missing.err;
     EXPECT_EQ(plughost({"run"}).code, 2);
     EXPECT_EQ(plughost({"run", "--bogus", shipped("int2guitext")}).code, 2);
 }
@@ -231,8 +239,6 @@ TEST(Run, EveryKindOfHostAction) {
         "preset Routine 0\n"
         "open keep\n"
         "expect \"Int Out\" 1\n"
-        "midi 90 3C 64 value 77\n"
-        "expect \"Int Out\" 77\n"
         "list List \"Alpha,\\u00c9t\\u00e9\"\n"
         "changed List\n"
         "expect \"Text Out\" \"Alpha,\\xc9t\\xe9\"\n"
@@ -265,12 +271,16 @@ TEST(Run, EveryKindOfHostAction) {
 struct CheckEntry {
     std::string status;
     std::string message;
+    std::vector<std::string> replay;
 };
 
 std::map<std::string, CheckEntry> checksOf(const commandtest::Json& json) {
     std::map<std::string, CheckEntry> checks;
-    for (const auto& check : json["modules"][0]["checks"].array)
-        checks[check["check"].string] = {check["status"].string, check["message"].string};
+    for (const auto& check : json["modules"][0]["checks"].array) {
+        std::vector<std::string> replay;
+        for (const auto& line : check["replay"].array) replay.push_back(line.string);
+        checks[check["check"].string] = {check["status"].string, check["message"].string, replay};
+    }
     return checks;
 }
 
@@ -293,7 +303,7 @@ TEST(Check, HumanReportHasOneLinePerCheckAndASummary) {
     EXPECT_TRUE(contains(result.out, "  passed   exports       ")) << result.out;
     EXPECT_TRUE(contains(result.out, "  passed   pin-table     4 pins, 2 on the DSP side, relay type Int\n"))
         << result.out;
-    EXPECT_TRUE(contains(result.out, "check: 1 module, 2 passed, 0 failed, 0 crashed, 0 skipped\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "check: 1 module, 2 passed, 0 failed, 0 crashed, 0 hung, 0 skipped\n")) << result.out;
 }
 
 TEST(Check, ReportsEachFaultOfTheBrokenModules) {
@@ -312,7 +322,7 @@ TEST(Check, ReportsEachFaultOfTheBrokenModules) {
         // the process dies and that is reported instead.
         {"raw_throwing", "connections", {"failed", "crashed"}, "", {}},
         {"raw_crash", "random", {"crashed"}, "host actions up to it:", {}},
-        {"raw_hang", "connections", {"crashed"}, "did not finish within 1 s (hangs?)", {"--timeout", "1"}},
+        {"raw_hang", "connections", {"hung"}, "no answer in 1 s; host actions up to it:", {"--timeout", "1"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"check", "--json", "--time", "2", "--checks", c.check};
@@ -333,8 +343,8 @@ TEST(Check, ReportsEachFaultOfTheBrokenModules) {
         if (std::string(c.module) == "raw_crash") {
             // The journal ends with the action that crashed the module: a
             // negative value reaching the GUI part.
-            const std::string last = entry.message.substr(entry.message.rfind('\n') + 1);
-            EXPECT_TRUE(contains(last, " -")) << entry.message;
+            ASSERT_FALSE(entry.replay.empty()) << entry.message;
+            EXPECT_TRUE(contains(entry.replay.back(), " -")) << entry.replay.back();
         }
     }
 }
@@ -350,7 +360,7 @@ TEST(Check, OtherChecksStillRunAfterACrash) {
 
 TEST(Check, ModuleThatDoesNotLoadSkipsTheRest) {
     const Outcome result = plughost({"check", "--json", testModule("no_such_module")});
-    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.code, 3) << "as info and run";
     const auto json = parsed(result.out);
     const auto checks = checksOf(json);
     EXPECT_EQ(checks.at("load").status, "failed");
@@ -389,8 +399,13 @@ TEST(Doc, GeneratesTheReferenceAndChecksACommittedCopy) {
     }
     const Outcome stale = plughost({"doc", "--check", path, shipped("int2guitext"), shipped("bool2guibool")});
     EXPECT_EQ(stale.code, 1);
-    EXPECT_TRUE(contains(stale.err, "differs from what plughost doc generates now, first at line")) << stale.err;
-    EXPECT_TRUE(contains(stale.err, "make docs")) << stale.err;
+    EXPECT_TRUE(contains(stale.err, "differs from the reference of 2 modules generated now, first at line"))
+        << stale.err;
+    EXPECT_TRUE(contains(stale.err, "write it anew with: plughost doc -o " + path + " " + shipped("int2guitext")))
+        << stale.err;
+    const Outcome one = plughost({"doc", "--check", path + ".none", shipped("int2guitext")});
+    EXPECT_EQ(one.code, 1);
+    EXPECT_TRUE(contains(one.err, "is missing")) << one.err;
     std::remove(path.c_str());
 }
 
@@ -404,6 +419,180 @@ TEST(Command, UsageAndUnknownCommands) {
     EXPECT_TRUE(contains(help.out, "plughost check")) << help.out;
     EXPECT_EQ(plughost({"info"}).code, 2);
     EXPECT_EQ(plughost({"doc"}).code, 2);
+}
+
+// ------------------------------------------------- command-line conventions
+
+TEST(Command, EveryCommandHasItsHelpAndTheVersion) {
+    for (const char* command : {"info", "run", "check", "doc"}) {
+        for (const char* flag : {"--help", "-h"}) {
+            const Outcome result = plughost({command, flag});
+            EXPECT_EQ(result.code, 0) << command << " " << flag;
+            EXPECT_TRUE(contains(result.out, std::string("usage: plughost ") + command)) << result.out;
+            EXPECT_EQ(result.err, "");
+        }
+        const Outcome help = plughost({"help", command});
+        EXPECT_EQ(help.code, 0);
+        EXPECT_TRUE(contains(help.out, std::string("usage: plughost ") + command)) << help.out;
+    }
+    const Outcome scenario = plughost({"help", "scenario"});
+    EXPECT_EQ(scenario.code, 0);
+    for (const char* part : {"host startup report|quiet", "open [keep|N]", "preset <pin> <value>", "[streaming]",
+                             "host pins N", "[value N]", "0.1 is 1 V", "3.7V is 0.37", "Warnings"})
+        EXPECT_TRUE(contains(scenario.out, part)) << part;
+    EXPECT_EQ(plughost({"help", "speed"}).code, 2);
+    const Outcome version = plughost({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("plughost ") + (std::string(DSP2GUI_VERSION).empty()
+                                                           ? "(no version set in this build)"
+                                                           : DSP2GUI_VERSION) + "\n");
+}
+
+TEST(Command, OptionsTakeTheirValueEitherWayAndErrorsTakeOneLine) {
+    const Outcome joined = plughost({"check", "--checks=exports", "--time=0.1", shipped("int2guiint")});
+    EXPECT_EQ(joined.code, 0) << joined.out << joined.err;
+    EXPECT_TRUE(contains(joined.out, "1 passed")) << joined.out;
+    const Outcome traced = plughost({"run", "--trace=1", shipped("int2guitext")}, "open\n");
+    EXPECT_EQ(traced.code, 0) << traced.err;
+    EXPECT_TRUE(contains(traced.out, "  | host>dsp Open -> 0\n")) << traced.out;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"run", "--bogus", shipped("int2guitext")}, "plughost run: unknown option --bogus (plughost run --help"},
+        {{"info", "--json=maybe", shipped("int2guitext")}, "plughost info: --json is a switch"},
+        {{"check", "--time"}, "plughost check: --time needs a value"},
+        {{"doc"}, "plughost doc: name at least one module"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = plughost(c.arguments);
+        EXPECT_EQ(result.code, 2) << c.message;
+        EXPECT_TRUE(startsWith(result.err, c.message)) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line: " << result.err;
+    }
+}
+
+TEST(Command, FoldersAndUnwritableFilesAreMessagesNotAborts) {
+    const std::string folder = nativePath(testing::TempDir());
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"run", shipped("int2guitext"), folder}, 2, "is a folder, not a file"},
+        {{"doc", "--check", folder, shipped("int2guitext")}, 2, "is a folder, not a file"},
+        {{"doc", "-o", folder, shipped("int2guitext")}, 2, "cannot write"},
+        {{"run", "--transcript", folder, shipped("int2guitext")}, 2, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = plughost(c.arguments, "open\n");
+        EXPECT_EQ(result.code, c.code) << c.arguments[0] << " " << c.arguments[1] << "\n" << result.err;
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+    }
+}
+
+TEST(Command, ABareFileNameIsAPathAndAModuleThatDoesNotLoadIsExit3) {
+    // A copy of a module in the current folder, named without a folder.
+    const std::string name = "plughost_bare_name_test.sem";
+    {
+        std::ifstream from(shipped("int2guitext"), std::ios::binary);
+        std::ofstream to(name, std::ios::binary | std::ios::trunc);
+        to << from.rdbuf();
+    }
+    const Outcome info = plughost({"info", name});
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_TRUE(contains(info.out, "identifier  \"VEK Int2GuiText\"")) << info.out;
+    std::remove(name.c_str());
+    for (const char* command : {"info", "run", "check", "doc"}) {
+        const Outcome result = plughost({command, testModule("no_such_module")}, "open\n");
+        EXPECT_EQ(result.code, 3) << command << "\n" << result.err << result.out;
+    }
+    // Deliverable names are still looked up beside the program.
+    EXPECT_EQ(plughost({"info", "int2guitext"}).code, 0);
+    EXPECT_FALSE(contains(plughost({"check", "--checks", "load", "int2guitext"}).out, "/../")) << "paths are normal";
+}
+
+// ------------------------------------------------------- scenario language
+
+TEST(Run, WarningsPointAtTrapsWithoutFailing) {
+    struct Case {
+        const char* module;
+        const char* scenario;
+        const char* warning;  // null: none
+    };
+    const Case cases[] = {
+        {"int2guitext", "print Text\nopen\n", "<stdin>:1: warning: a value read before any open"},
+        {"int2guitext", "open\nexpect Text \"0\"\n", nullptr},
+        {"int2guilist", "open\nlist List \"A=1,B=2\"\n", "<stdin>:2: warning: a list given after the GUI part opened"},
+        {"int2guilist", "list List \"A=1,B=2\"\nopen\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = plughost({"run", shipped(c.module)}, c.scenario);
+        EXPECT_EQ(result.code, 0) << c.scenario << result.err;
+        if (c.warning)
+            EXPECT_TRUE(contains(result.err, c.warning)) << c.scenario << "\n" << result.err;
+        else
+            EXPECT_EQ(result.err, "") << c.scenario;
+    }
+}
+
+TEST(Run, ExpectTakesAChoiceNameAndVoltsTakeVolts) {
+    const Outcome list = plughost({"run", shipped("int2guilist")},
+                                  "list List \"Sine=1,Saw=5\"\nopen\nset Int 5\nexpect List Saw\nexpect List 5\n");
+    EXPECT_EQ(list.code, 0) << list.err << list.out;
+    EXPECT_TRUE(contains(list.out, "# 2 of 2 expectations met")) << list.out;
+    const Outcome unknown = plughost({"run", shipped("int2guilist")}, "list List \"Sine=1\"\nexpect List Saw\n");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(contains(unknown.err, "or an entry of \"Sine=1\"")) << unknown.err;
+    // 2.5 V is 0.25 on the audio line.
+    const Outcome volts = plughost({"run", shipped("volts2guitext")},
+                                   "open\nvolts Volts 2.5V\nexpect Text \"2.5\"\nvolts Volts 0.25\nexpect Text \"2.5\"\n");
+    EXPECT_EQ(volts.code, 0) << volts.err << volts.out;
+}
+
+// The host's start-up report is a setting every transcript names: quiet, the
+// voltage modules sample once a second until the rate parameter changes;
+// reporting, at the rate's default of 40 Hz from the start.
+TEST(Run, StartupReportIsAHostSettingShownInTheHeader) {
+    const char ramp[] = "open\nvolts Volts ramp 0 1 44100\nrun 4410\n";
+    const Outcome quiet = plughost({"run", shipped("volts2guitext")}, ramp);
+    const Outcome report = plughost({"run", shipped("volts2guitext")}, std::string("host startup report\n") + ramp);
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    ASSERT_EQ(report.code, 0) << report.err;
+    EXPECT_TRUE(contains(quiet.out, "# VEK Volts2GuiText\n# host startup quiet\n")) << quiet.out;
+    EXPECT_TRUE(contains(report.out, "# VEK Volts2GuiText\n# host startup report\n")) << report.out;
+    auto writesAfterRun = [](const std::string& out) {
+        const std::string after = out.substr(out.find("> run 4410"));
+        size_t writes = 0;
+        for (size_t at = after.find("wrote 3"); at != std::string::npos; at = after.find("wrote 3", at + 1)) ++writes;
+        return writes;
+    };
+    EXPECT_EQ(writesAfterRun(quiet.out), 1u) << quiet.out;   // a tick at 1024, the next a second later
+    EXPECT_EQ(writesAfterRun(report.out), 4u) << report.out;  // 1024, 2126, 3228, 4330
+}
+
+TEST(Check, ReplayLinesAreScenarioLinesAndJsonKeepsThemApart) {
+    const Outcome result =
+        plughost({"check", "--json", "--time", "2", "--checks", "random", testModule("raw_crash")});
+    const auto checks = checksOf(parsed(result.out));
+    const CheckEntry& random = checks.at("random");
+    ASSERT_FALSE(random.replay.empty());
+    EXPECT_FALSE(contains(random.message, "\n")) << "the lines are in the replay array: " << random.message;
+    // The lines read back as a scenario, comments and all: played on the
+    // working module of the same pin table, nothing in them is an error.
+    std::string scenario;
+    for (const std::string& line : random.replay) scenario += line + "\n";
+    const std::string path = testing::TempDir() + "plughost_replay.scenario";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << scenario;
+    }
+    const Outcome replayed = plughost({"run", testModule("raw_relay"), path});
+    EXPECT_NE(replayed.code, 2) << scenario << replayed.err;
+    EXPECT_FALSE(contains(replayed.err, "error")) << replayed.err;
+    std::remove(path.c_str());
 }
 
 // ------------------------------------------------------- text forms

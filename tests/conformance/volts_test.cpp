@@ -524,6 +524,33 @@ TEST(VoltsDsp, StreamThatStopsEndsItsChainAfterThePendingTick) {
     EXPECT_TRUE(instance->queuedEvents().empty());
 }
 
+// A stream that stops, with every method: the constant is relayed at once
+// and by the tick still pending (never a value of the old stream); that tick
+// starts no capture and schedules no successor, so the part sleeps when its
+// wind-down ends and stays asleep. The input turns constant between two
+// ticks (2200) or at the clock of a tick (2126).
+TEST(VoltsDsp, StreamThatStopsWindsDownWithEveryMethod) {
+    for (const int16_t method : {Start, End, StartEnd, All}) {
+        for (const int64_t stopAt : {2200, 2126}) {
+            const std::string where = "method " + std::to_string(method) + " stopped at " + std::to_string(stopAt);
+            auto instance = conformance::openInstance("volts2guitext");
+            instance->setInputFloat(kRate, 40.0f);
+            instance->setInputEnum(kMethod, method);
+            stream(*instance);
+            instance->run(stopAt);
+            instance->clearDspNotices();
+            instance->setInputVolts(kVolts, constant(0.5f), kPinChanged);
+            instance->run(20000);
+            const auto found = relays(*instance);
+            ASSERT_FALSE(found.empty()) << where;
+            EXPECT_LE(found.size(), 2u) << where << ": at the change and at the pending tick only";
+            for (const Relay& relay : found) EXPECT_EQ(relay.floatValue, 5.0f) << where << " at " << relay.clock;
+            EXPECT_TRUE(instance->asleep()) << where;
+            EXPECT_TRUE(instance->queuedEvents().empty()) << where;
+        }
+    }
+}
+
 // A stream that stops and starts again after the wind-down ended, while a
 // tick of the old chain is still pending: the new chain replaces the old one,
 // whose pending tick does nothing, however far off it is.
