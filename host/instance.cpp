@@ -124,8 +124,13 @@ void Instance::closeGui() {
     guiPlug_ = nullptr;
 }
 
+Instance::ActionScope::~ActionScope() {
+    if (--instance_.actionDepth_ == 0 && instance_.onActionDone) instance_.onActionDone();
+}
+
 intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
     if (!dspPlug_) return 0;
+    ActionScope action(*this);
     DspPlug* plug = dspPlug_;
     // Recorded before the call, so that the part's requests during it follow
     // in the trace; the answer is filled in afterwards.
@@ -144,6 +149,7 @@ intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, voi
 
 intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
     if (!guiPlug_) return 0;
+    ActionScope action(*this);
     GuiPlug* plug = guiPlug_;
     trace_.push_back({TraceEntry::Kind::GuiRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
                       number, 0, {}});
@@ -440,6 +446,11 @@ void Instance::settle() {
 }
 
 void Instance::deliverDue() {
+    // A host delivers an event at a block's first sample together with that
+    // block: once the clock has reached the end of the current block, the
+    // next one begins before anything is delivered, so an input change made
+    // now lands in the buffer the DSP part reads.
+    if (blockStarted_ && clock_ - blockStart_ >= std::max<int64_t>(options_.blockSize, 1)) startBlock();
     for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
         auto due = events_.end();
         for (auto it = events_.begin(); it != events_.end(); ++it) {
@@ -459,6 +470,7 @@ void Instance::deliverDue() {
 
 void Instance::deliver(QueuedEvent& queued) {
     if (!dspPlug_) return;
+    ActionScope action(*this);
     if (queued.beforeDelivery) queued.beforeDelivery();
     asleep_ = false;
     trace_.push_back({TraceEntry::Kind::Event, queued.event.kind, queued.event.intParam1, queued.event.intParam2,
@@ -481,6 +493,7 @@ void Instance::startBlock() {
 
 void Instance::callProcess(int32_t offset, int32_t count) {
     if (!dspPlug_ || !dspPlug_->process) return;
+    ActionScope action(*this);
     trace_.push_back({TraceEntry::Kind::Process, 0, offset, count, 0, 0.0f, 0, {}});
     DspPlug* plug = dspPlug_;
     if (onDspEnter) onDspEnter("process");
@@ -492,7 +505,7 @@ void Instance::run(int64_t samples) {
     const int64_t blockSize = std::max(options_.blockSize, 1);
     const int64_t end = clock_ + samples;
     while (clock_ < end) {
-        if (!blockStarted_ || clock_ - blockStart_ >= blockSize) startBlock();
+        if (!blockStarted_) startBlock();
         deliverDue();
         int64_t stop = std::min(end, blockStart_ + blockSize);
         for (const QueuedEvent& queued : events_)

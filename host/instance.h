@@ -203,6 +203,7 @@ public:
     void clearGuiWrites() { guiWrites_.clear(); }
     // Problems the host saw (bad requests, module misbehaviour).
     const std::vector<std::string>& findings() const { return findings_; }
+    void clearFindings() { findings_.clear(); }
     // Change notices of the DSP part (SetPinStatus, SendText), in order: the
     // DSP pin, the host's clock when the notice came and the value the host
     // took with it.
@@ -231,6 +232,12 @@ public:
     // Called in run() each time the clock has moved on, after the GUI notices
     // of that stretch, with the clock it started at (plughost run --series).
     std::function<void(int64_t from)> onAdvance;
+    // Called each time a host action is over: a request to either part, an
+    // event delivery or a process call that ran inside no other. A reader
+    // that takes the records kept so far (trace, GUI writes, notices,
+    // findings) and clears them here keeps a run of any length in constant
+    // memory.
+    std::function<void()> onActionDone;
 
 private:
     struct QueuedEvent {
@@ -258,6 +265,18 @@ private:
     // The host's value of a pin, put where the DSP part reads it.
     void writeHeldValue(const PinInfo& pin, const PinValue& value);
     void finding(std::string message);
+    // Counts the host actions in progress; the outermost one's end calls
+    // onActionDone.
+    class ActionScope {
+    public:
+        explicit ActionScope(Instance& instance) : instance_(instance) { ++instance_.actionDepth_; }
+        ~ActionScope();
+        ActionScope(const ActionScope&) = delete;
+        ActionScope& operator=(const ActionScope&) = delete;
+
+    private:
+        Instance& instance_;
+    };
 
     const ModuleLibrary& library_;
     Options options_;
@@ -283,6 +302,7 @@ private:
     std::vector<Notice> dspNotices_;
     std::string textAnswer_;  // the text GetPinText answered, valid until the next request
     int guiDepth_ = 0;
+    int actionDepth_ = 0;
 };
 
 }  // namespace plughost

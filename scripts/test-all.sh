@@ -7,14 +7,21 @@ failed=0
 # fuzz: the fuzz targets and the request-sequence fuzzer, a few seconds each;
 # reliability: allocation-failure injection and valgrind memcheck;
 # linux-x64-release runs only the instruction budget gate and the
-# RealtimeSanitizer tests (labels performance and realtime).
-for preset in linux-x64 linux-x86 win32 win64 fuzz reliability linux-x64-release; do
+# RealtimeSanitizer tests (labels performance and realtime);
+# linux-x64-tsan: every module under the host's threads with ThreadSanitizer,
+# a build of its own that `make` leaves out, so it is built here.
+for preset in linux-x64 linux-x64-tsan linux-x86 win32 win64 fuzz reliability linux-x64-release; do
     echo "==== $preset"
+    if [ "$preset" = linux-x64-tsan ]; then
+        { [ -f build/$preset/CMakeCache.txt ] || cmake --preset $preset >/dev/null; } &&
+            cmake --build --preset $preset -j 2 >build/$preset.build.log 2>&1 ||
+            echo "building $preset failed, see build/$preset.build.log"
+    fi
     log=build/$preset/ctest.log
     [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log
     jobs=2
     # Transcripts of this run only: the agreement check below compares them.
-    rm -f build/$preset/transcripts/*.txt build/$preset/transcripts-win32/*.txt
+    rm -f build/$preset/transcripts/*.txt build/$preset/transcripts-win32/*.txt build/$preset/records/*.txt
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
     total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
@@ -32,6 +39,12 @@ if scripts/compare-transcripts.sh; then
     summary="$summary transcripts agree;"
 else
     summary="$summary transcripts DIFFER;"
+    failed=1
+fi
+if scripts/compare-records.sh; then
+    summary="$summary random-run records agree;"
+else
+    summary="$summary random-run records DIFFER;"
     failed=1
 fi
 if [ $failed -eq 0 ]; then

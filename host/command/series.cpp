@@ -37,7 +37,22 @@ void SeriesWriter::instanceCreated(Instance& instance) {
             voltsPin_ = pin.tablePin;
             break;
         }
-    instance.onAdvance = [this, &instance](int64_t from) { samplesRan(instance, from); };
+    instance.onAdvance = [this, &instance](int64_t from) { samplesRan(from, instance.clock()); };
+}
+
+// Called after every host action, before the runner forgets its records.
+void SeriesWriter::recordsReady(Instance& instance) {
+    const PinInfo& relay = instance.pin(0);
+    for (const Instance::Notice& notice : instance.dspNotices())
+        if (notice.dspPin == 0)
+            relays_.push_back({notice.clock, formatPinValue(relay, notice.intValue, notice.floatValue, notice.text)});
+    for (const Instance::Write& write : instance.guiWrites()) {
+        if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
+        const PinInfo& pin = instance.pin(write.tablePin);
+        writes_ += (writes_.empty() ? "" : "; ") + pinLabel(pin) + " = " +
+                   (write.isText ? plughost::quoted(write.text)
+                                 : formatPinValue(pin, write.intValue, write.floatValue, write.text));
+    }
 }
 
 void SeriesWriter::commandDone(const Command& command, Instance& instance) {
@@ -45,44 +60,32 @@ void SeriesWriter::commandDone(const Command& command, Instance& instance) {
         input_ = makeSampleSource(command.volts, instance.clock(), options_.sampleRate);
     // A run has written its rows as it went; anything else that relayed or
     // wrote gets a row at the present clock.
-    const int relays = takeNotices(instance, instance.clock());
-    const std::string writes = takeWrites(instance);
+    const int relays = takeRelays(instance.clock());
+    const std::string writes = takeWrites();
     if (command.kind != Command::Kind::Run && (!writes.empty() || relays > 0)) row(instance.clock(), writes);
-    // The runner forgets the writes once it has reported them.
-    writesSeen_ = 0;
 }
 
-void SeriesWriter::samplesRan(Instance& instance, int64_t from) {
-    const int64_t to = instance.clock();
+void SeriesWriter::samplesRan(int64_t from, int64_t to) {
     for (int64_t clock = from; clock < to; ++clock) {
-        takeNotices(instance, clock);
-        row(clock, clock + 1 == to ? takeWrites(instance) : std::string());
+        takeRelays(clock);
+        row(clock, clock + 1 == to ? takeWrites() : std::string());
     }
 }
 
-int SeriesWriter::takeNotices(Instance& instance, int64_t upTo) {
-    const auto& notices = instance.dspNotices();
-    const PinInfo& relay = instance.pin(0);
-    int relays = 0;
-    for (; noticesSeen_ < notices.size() && notices[noticesSeen_].clock <= upTo; ++noticesSeen_) {
-        const Instance::Notice& notice = notices[noticesSeen_];
-        if (notice.dspPin != 0) continue;
-        relayed_ = formatPinValue(relay, notice.intValue, notice.floatValue, notice.text);
-        ++relays;
+int SeriesWriter::takeRelays(int64_t upTo) {
+    int taken = 0;
+    for (; relaysTaken_ < relays_.size() && relays_[relaysTaken_].clock <= upTo; ++relaysTaken_, ++taken)
+        relayed_ = relays_[relaysTaken_].value;
+    if (relaysTaken_ == relays_.size()) {
+        relays_.clear();
+        relaysTaken_ = 0;
     }
-    return relays;
+    return taken;
 }
 
-std::string SeriesWriter::takeWrites(Instance& instance) {
+std::string SeriesWriter::takeWrites() {
     std::string writes;
-    const auto& all = instance.guiWrites();
-    for (; writesSeen_ < all.size(); ++writesSeen_) {
-        const Instance::Write& write = all[writesSeen_];
-        if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
-        const PinInfo& pin = instance.pin(write.tablePin);
-        writes += (writes.empty() ? "" : "; ") + pinLabel(pin) + " = " +
-                  (write.isText ? plughost::quoted(write.text) : formatPinValue(pin, write.intValue, write.floatValue, write.text));
-    }
+    writes.swap(writes_);
     return writes;
 }
 

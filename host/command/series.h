@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "host/command/scenario_runner.h"
 #include "host/instance.h"
@@ -28,13 +29,19 @@ public:
     ~SeriesWriter() override;
 
     void instanceCreated(Instance& instance) override;
+    void recordsReady(Instance& instance) override;
     void commandDone(const Command& command, Instance& instance) override;
 
 private:
-    void samplesRan(Instance& instance, int64_t from);
-    // The relay notices up to a clock; how many there were.
-    int takeNotices(Instance& instance, int64_t upTo);
-    std::string takeWrites(Instance& instance);
+    struct Relay {
+        int64_t clock;
+        std::string value;
+    };
+
+    void samplesRan(int64_t from, int64_t to);
+    // Takes the relays up to a clock into relayed_; how many there were.
+    int takeRelays(int64_t upTo);
+    std::string takeWrites();
     void row(int64_t clock, const std::string& writes);
 
     std::ostream& out_;
@@ -42,8 +49,11 @@ private:
     Instance* instance_ = nullptr;
     int32_t voltsPin_ = -1;
     SampleSource input_;
-    size_t noticesSeen_ = 0;
-    size_t writesSeen_ = 0;
+    // What the host actions since the last row left: the relays and writes
+    // of one stretch of samples at most, so the writer keeps no history.
+    std::vector<Relay> relays_;
+    size_t relaysTaken_ = 0;
+    std::string writes_;
     std::string relayed_;
 };
 
