@@ -10,7 +10,7 @@
 # make bench    the hot paths timed beside their peers, instruction counts,
 #               memory per instance and the sizes of the shipped files
 # make bench-baseline  rewrites the instruction budgets (bench/instruction_baseline.txt)
-PRESETS := linux-x64 linux-x64-release linux-x86 win32 win64 fuzz
+PRESETS := linux-x64 linux-x64-tsan linux-x64-release linux-x86 win32 win64 fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
