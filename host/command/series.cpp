@@ -40,8 +40,9 @@ void SeriesWriter::instanceCreated(Instance& instance) {
     instance.onAdvance = [this, &instance](int64_t from) { samplesRan(from, instance.clock()); };
 }
 
-// Called after every host action, before the runner forgets its records.
+// Records of the instance's creation come before its pin table is known.
 void SeriesWriter::recordsReady(Instance& instance) {
+    if (instance.pins().empty()) return;
     const PinInfo& relay = instance.pin(0);
     for (const Instance::Notice& notice : instance.dspNotices())
         if (notice.dspPin == 0)
