@@ -196,9 +196,10 @@ TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
 
 TEST(Run, ModuleAndFileProblemsHaveTheirOwnExitCodes) {
     EXPECT_EQ(plughost({"run", testModule("no_such_module")}, "open\n").code, 3);
-    const Outcome missing = plughost({"run", shipped("int2guitext"), nativePath("/no/such/scenario")});
+    const std::string nowhere = nativePath("/no/such/scenario");
+    const Outcome missing = plughost({"run", shipped("int2guitext"), nowhere});
     EXPECT_EQ(missing.code, 2);
-    EXPECT_TRUE(contains(missing.err, "cannot read /no/such/scenario: no such file")) << missing.err;
+    EXPECT_TRUE(contains(missing.err, "cannot read " + nowhere + ": no such file")) << missing.err;
     EXPECT_EQ(plughost({"run"}).code, 2);
     EXPECT_EQ(plughost({"run", "--bogus", shipped("int2guitext")}).code, 2);
 }
