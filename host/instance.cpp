@@ -440,6 +440,11 @@ void Instance::settle() {
 }
 
 void Instance::deliverDue() {
+    // A host delivers an event at a block's first sample together with that
+    // block: once the clock has reached the end of the current block, the
+    // next one begins before anything is delivered, so an input change made
+    // now lands in the buffer the DSP part reads.
+    if (blockStarted_ && clock_ - blockStart_ >= std::max<int64_t>(options_.blockSize, 1)) startBlock();
     for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
         auto due = events_.end();
         for (auto it = events_.begin(); it != events_.end(); ++it) {
@@ -492,7 +497,7 @@ void Instance::run(int64_t samples) {
     const int64_t blockSize = std::max(options_.blockSize, 1);
     const int64_t end = clock_ + samples;
     while (clock_ < end) {
-        if (!blockStarted_ || clock_ - blockStart_ >= blockSize) startBlock();
+        if (!blockStarted_) startBlock();
         deliverDue();
         int64_t stop = std::min(end, blockStart_ + blockSize);
         for (const QueuedEvent& queued : events_)

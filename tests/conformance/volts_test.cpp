@@ -278,6 +278,45 @@ TEST(VoltsDsp, ConstantInputIsRelayedAtOnce) {
     }
 }
 
+// A change at any place in a block reaches the DSP half with that block's
+// samples: at a block's first sample (the clock at the end of the last one)
+// the host starts the new block before it delivers the change.
+TEST(VoltsDsp, ConstantInputChangeSeesItsBlockAtEveryPosition) {
+    struct Case {
+        int32_t blockSize;
+        int64_t runBefore;  // clock of the second change
+        const char* position;
+    };
+    const Case cases[] = {
+        {1024, 1024, "first sample of the second block"}, {1024, 3072, "first sample of the fourth block"},
+        {1024, 1000, "middle of a block"},                {1024, 1023, "last sample of a block"},
+        {1, 1, "block size 1"},                           {1, 777, "block size 1, later"},
+        {64, 64 * 40, "first sample, block size 64"},
+    };
+    for (const VoltsModule& module : kModules) {
+        for (const Case& c : cases) {
+            const std::string where = std::string(module.deliverable) + ", " + c.position;
+            Instance::Options options;
+            options.blockSize = c.blockSize;
+            auto instance = conformance::openInstance(module.deliverable, options);
+            instance->setInputVolts(kVolts, constant(0.5f), kPinChanged);
+            instance->run(c.runBefore);
+            instance->clearDspNotices();
+            instance->setInputVolts(kVolts, constant(0.25f), kPinChanged);
+            auto found = relays(*instance);
+            ASSERT_EQ(found.size(), 1u) << where;
+            expectRelayed(module, found[0], 2.5f, where);
+            instance->run(5000);
+            found = relays(*instance);
+            expectRelayed(module, found.back(), 2.5f, where + ", after the wind-down");
+            if (std::string(module.deliverable) == "volts2guitext") {
+                EXPECT_EQ(instance->textValue(kOutput), "2.5") << where;
+            }
+            EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
+        }
+    }
+}
+
 // After a constant value the DSP half processes one more host block (Start:
 // not even that) and sleeps; no tick is scheduled and nothing more runs.
 TEST(VoltsDsp, ConstantInputWindsDownAndSleeps) {
