@@ -9,6 +9,11 @@ if(DSP2GUI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(DSP2GUI_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(DSP2GUI_FUZZ)
   # Coverage feedback for libFuzzer from everything built here, the module
   # libraries included; only the fuzz programs link the fuzzer's main.
@@ -50,7 +55,7 @@ function(dsp2gui_add_module name)
     target_link_options(${name} PRIVATE -Wl,--gc-sections -Wl,--exclude-libs,ALL
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/module-exports.map)
-    if(NOT DSP2GUI_SANITIZE)
+    if(NOT DSP2GUI_SANITIZE AND NOT DSP2GUI_THREAD_SANITIZE)
       target_link_options(${name} PRIVATE -Wl,--no-undefined -s)
     endif()
   endif()

@@ -11,7 +11,12 @@ namespace {
 constexpr std::uint32_t kAlive = 0x44535021;  // "!PSD": a DSP part between construction and Close
 
 // The answer to GetProcessRoutine: one record for the whole library,
-// rewritten on every request.
+// rewritten on every request, and the one piece of memory that the interface
+// makes all DSP parts of a library write in common. That is safe because the
+// host asks from its audio thread, which runs every DSP part one request at a
+// time, and reads the answer before it asks again; a host that runs DSP parts
+// on several audio threads has to ask one part at a time across them too
+// (plughost's threaded mode asks under a lock).
 ProcessRoutineInfo processRoutineInfo;
 
 }  // namespace

@@ -7,9 +7,16 @@ failed=0
 # fuzz: the fuzz targets and the request-sequence fuzzer, a few seconds each;
 # reliability: allocation-failure injection and valgrind memcheck;
 # linux-x64-release runs only the instruction budget gate and the
-# RealtimeSanitizer tests (labels performance and realtime).
-for preset in linux-x64 linux-x86 win32 win64 fuzz reliability linux-x64-release; do
+# RealtimeSanitizer tests (labels performance and realtime);
+# linux-x64-tsan: every module under the host's threads with ThreadSanitizer,
+# a build of its own that `make` leaves out, so it is built here.
+for preset in linux-x64 linux-x64-tsan linux-x86 win32 win64 fuzz reliability linux-x64-release; do
     echo "==== $preset"
+    if [ "$preset" = linux-x64-tsan ]; then
+        { [ -f build/$preset/CMakeCache.txt ] || cmake --preset $preset >/dev/null; } &&
+            cmake --build --preset $preset -j 2 >build/$preset.build.log 2>&1 ||
+            echo "building $preset failed, see build/$preset.build.log"
+    fi
     log=build/$preset/ctest.log
     [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log
     jobs=2
