@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs every fuzz target and the request-sequence fuzzer (once per module)
 # for SECONDS each, two at a time, then merges the inputs that reached new
-# coverage into tests/fuzz/corpus/. Ends with a summary; fails when any run
-# found a fault (its reproducer is in build/fuzz/fuzz-long/).
+# coverage into tests/fuzz/corpus/. Ends with a table, one row per fuzz target
+# and per module (executions, host actions and calls, coverage, findings);
+# fails when any run found a fault (its reproducer is in build/fuzz/fuzz-long/).
 #   scripts/fuzz.sh [SECONDS]      (default 600; FUZZ_JOBS runs at once, default 2)
 set -u
 cd "$(dirname "$0")/.."
@@ -12,7 +13,10 @@ jobs=${FUZZ_JOBS:-2}
 cmake --build --preset fuzz -j 2 || exit 1
 list=build/fuzz/fuzz-targets.txt
 work=build/fuzz/fuzz-long
-mkdir -p "$work"
+rm -rf "$work/results"
+mkdir -p "$work/results"
+# Reproducers newer than this stamp are this run's findings.
+touch "$work/started"
 
 export seconds work
 
@@ -29,6 +33,12 @@ xargs -P "$jobs" -L 1 sh -c '
     status=$?
     runs=$(grep -E "^stat::number_of_executed_units" "$work/$name.log" | tail -1 | awk "{print \$2}")
     requests=$(grep -E "^host_sequence: " "$work/$name.log" | tail -1 | awk "{print \$2}")
+    actions=$(grep -E "^host_sequence: " "$work/$name.log" | tail -1 | sed -nE "s/.* ([0-9]+) host actions.*/\1/p")
+    coverage=$(grep -E " cov: [0-9]+" "$work/$name.log" | tail -1 | sed -E "s/.* cov: ([0-9]+) ft: ([0-9]+).*/\1 \2/")
+    findings=$(find "$work" -maxdepth 1 -name "$name-*" -newer "$work/started" | wc -l)
+    [ $status -eq 0 ] || [ "$findings" -gt 0 ] || findings="status $status"
+    printf "%s|%s|%s|%s|%s|%s\n" "$name" "${runs:-?}" "${actions:--}" "${requests:--}" "${coverage:-?}" "$findings" \
+        >"$work/results/$name"
     if [ $status -eq 0 ]; then
         echo "fuzz: $name clean after ${runs:-?} inputs${requests:+, $requests requests}"
     else
@@ -46,5 +56,15 @@ for corpus in $(awk '{print $3}' "$list" | sort -u); do
     echo "fuzz: corpus $corpus: $before -> $(ls "tests/fuzz/corpus/$corpus" | wc -l) inputs"
 done
 
+# One row per run: coverage is libFuzzer's count of covered edges and
+# features; findings counts the reproducers the run wrote.
+echo
+printf "%-32s %14s %14s %16s %16s %9s\n" "fuzz run ($seconds s each)" executions "host actions" "host calls" \
+    "cov edges/feat" findings
+cat "$work/results/"* | sort | while IFS='|' read -r name runs actions requests coverage findings; do
+    printf "%-32s %14s %14s %16s %16s %9s\n" "$name" "$runs" "$actions" "$requests" \
+        "$(echo "$coverage" | tr ' ' /)" "$findings"
+done
+echo
 if [ $failed -eq 0 ]; then echo "make fuzz: nothing found"; else echo "make fuzz: FAULTS FOUND"; fi
 exit $failed

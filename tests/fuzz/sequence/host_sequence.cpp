@@ -54,13 +54,15 @@ bool verbose() {
     return on;
 }
 
-// Requests and calls across the boundary, for the long runs' report.
+// Host actions taken, and requests and calls across the boundary, for the
+// long runs' report.
+unsigned long long actionCount = 0;
 unsigned long long requestCount = 0;
 
 void reportCount() {
     const char* only = std::getenv("DSP2GUI_FUZZ_MODULE");
-    std::fprintf(stderr, "host_sequence: %llu requests and calls across the boundary (%s)\n", requestCount,
-                 only && *only ? only : "all modules");
+    std::fprintf(stderr, "host_sequence: %llu requests and calls across the boundary, %llu host actions (%s)\n",
+                 requestCount, actionCount, only && *only ? only : "all modules");
 }
 
 void loadModules() {
@@ -221,6 +223,7 @@ private:
     void act(Slot& slot) {
         Instance& host = *slot.instance;
         const int action = input_.ConsumeIntegralInRange<int>(0, 23);
+        ++actionCount;
         if (verbose()) std::fprintf(stderr, "step: slot %d action %d\n", static_cast<int>(&slot - slots_.data()), action);
         switch (action) {
             case 0:
