@@ -124,8 +124,13 @@ void Instance::closeGui() {
     guiPlug_ = nullptr;
 }
 
+Instance::ActionScope::~ActionScope() {
+    if (--instance_.actionDepth_ == 0 && instance_.onActionDone) instance_.onActionDone();
+}
+
 intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
     if (!dspPlug_) return 0;
+    ActionScope action(*this);
     DspPlug* plug = dspPlug_;
     // Recorded before the call, so that the part's requests during it follow
     // in the trace; the answer is filled in afterwards.
@@ -144,6 +149,7 @@ intptr_t Instance::dspRequest(int32_t request, int32_t index, int32_t value, voi
 
 intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
     if (!guiPlug_) return 0;
+    ActionScope action(*this);
     GuiPlug* plug = guiPlug_;
     trace_.push_back({TraceEntry::Kind::GuiRequest, request, index, value, reinterpret_cast<intptr_t>(pointer),
                       number, 0, {}});
@@ -464,6 +470,7 @@ void Instance::deliverDue() {
 
 void Instance::deliver(QueuedEvent& queued) {
     if (!dspPlug_) return;
+    ActionScope action(*this);
     if (queued.beforeDelivery) queued.beforeDelivery();
     asleep_ = false;
     trace_.push_back({TraceEntry::Kind::Event, queued.event.kind, queued.event.intParam1, queued.event.intParam2,
@@ -486,6 +493,7 @@ void Instance::startBlock() {
 
 void Instance::callProcess(int32_t offset, int32_t count) {
     if (!dspPlug_ || !dspPlug_->process) return;
+    ActionScope action(*this);
     trace_.push_back({TraceEntry::Kind::Process, 0, offset, count, 0, 0.0f, 0, {}});
     DspPlug* plug = dspPlug_;
     if (onDspEnter) onDspEnter("process");

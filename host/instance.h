@@ -203,6 +203,7 @@ public:
     void clearGuiWrites() { guiWrites_.clear(); }
     // Problems the host saw (bad requests, module misbehaviour).
     const std::vector<std::string>& findings() const { return findings_; }
+    void clearFindings() { findings_.clear(); }
     // Change notices of the DSP part (SetPinStatus, SendText), in order: the
     // DSP pin, the host's clock when the notice came and the value the host
     // took with it.
@@ -228,6 +229,12 @@ public:
     // counting can leave the host's bookkeeping out of the DSP part's count.
     std::function<void()> onDspRequestEnter;
     std::function<void()> onDspRequestLeave;
+    // Called each time a host action is over: a request to either part, an
+    // event delivery or a process call that ran inside no other. A reader
+    // that takes the records kept so far (trace, GUI writes, notices,
+    // findings) and clears them here keeps a run of any length in constant
+    // memory.
+    std::function<void()> onActionDone;
 
 private:
     struct QueuedEvent {
@@ -255,6 +262,18 @@ private:
     // The host's value of a pin, put where the DSP part reads it.
     void writeHeldValue(const PinInfo& pin, const PinValue& value);
     void finding(std::string message);
+    // Counts the host actions in progress; the outermost one's end calls
+    // onActionDone.
+    class ActionScope {
+    public:
+        explicit ActionScope(Instance& instance) : instance_(instance) { ++instance_.actionDepth_; }
+        ~ActionScope();
+        ActionScope(const ActionScope&) = delete;
+        ActionScope& operator=(const ActionScope&) = delete;
+
+    private:
+        Instance& instance_;
+    };
 
     const ModuleLibrary& library_;
     Options options_;
@@ -280,6 +299,7 @@ private:
     std::vector<Notice> dspNotices_;
     std::string textAnswer_;  // the text GetPinText answered, valid until the next request
     int guiDepth_ = 0;
+    int actionDepth_ = 0;
 };
 
 }  // namespace plughost

@@ -225,7 +225,7 @@ CheckResult checkIndependence(const CheckInput& input) {
 
         journal.clear();
         journal.note("# pair " + std::to_string(pair) + ": the first instance alone");
-        ScenarioRunner alone(*module.library, nowhere, {false, false});
+        ScenarioRunner alone(*module.library, nowhere, {false, false, true});
         std::vector<size_t> writesAfter;
         for (const Command& command : mine) {
             journal.note(command.source);
@@ -234,7 +234,7 @@ CheckResult checkIndependence(const CheckInput& input) {
         }
         journal.clear();
         journal.note("# pair " + std::to_string(pair) + ": both instances, steps taken in turn");
-        ScenarioRunner together(*module.library, nowhere, {false, false});
+        ScenarioRunner together(*module.library, nowhere, {false, false, true});
         ScenarioRunner alongside(*module.library, nowhere, {false, false});
         for (size_t step = 0; step < mine.size(); ++step) {
             journal.note(mine[step].source);

@@ -359,7 +359,7 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
         both.flush();
     }
     const int failed = runner.expectFailures();
-    const size_t findings = runner.findings().size();
+    const size_t findings = runner.findingCount();
     both << "# " << (expectations - failed) << " of " << expectations << " expectations met";
     if (findings) both << ", " << findings << " findings";
     both << "\n";
@@ -374,6 +374,8 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
         err << scenarioName << ":" << rest.substr(0, colon) << ": " << rest.substr(colon + 2) << "\n";
     }
     for (const std::string& finding : runner.findings()) err << scenarioName << ": " << finding << "\n";
+    if (findings > runner.findings().size())
+        err << scenarioName << ": and " << findings - runner.findings().size() << " more findings\n";
     return failed || findings ? kExitFindings : kExitOk;
 }
 

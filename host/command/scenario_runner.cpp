@@ -13,12 +13,16 @@ namespace plughost::command {
 ScenarioRunner::ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings)
     : library_(library), out_(out), settings_(settings) {}
 
-ScenarioRunner::~ScenarioRunner() = default;
+ScenarioRunner::~ScenarioRunner() {
+    // Closing the parts is the instance's last action; its records go with it.
+    if (instance_) instance_->onActionDone = nullptr;
+}
 
 bool ScenarioRunner::ensureInstance() {
     if (instance_) return true;
     if (!creationError_.empty()) return false;
     instance_ = std::make_unique<Instance>(library_, options_);
+    instance_->onActionDone = [this] { takeRecords(); };
     if (!instance_->create()) {
         creationError_ = std::string("makeModule answered null for the ") +
                          (instance_->dspPlug() ? "GUI part" : "DSP part");
@@ -30,6 +34,7 @@ bool ScenarioRunner::ensureInstance() {
 bool ScenarioRunner::execute(const Command& command) {
     using Kind = Command::Kind;
     if (settings_.echoCommands) out_ << "> " << command.source << "\n";
+    current_ = &command;
     if (command.kind == Kind::Host) {
         if (command.setting == "echo") options_.echo = command.echo;
         if (command.setting == "blocksize") options_.blockSize = static_cast<int32_t>(command.number);
@@ -117,7 +122,7 @@ bool ScenarioRunner::execute(const Command& command) {
         case Kind::Expect:
             break;
     }
-    afterCommand(command);
+    takeRecords();
     if (command.kind == Kind::Print) {
         if (pin >= 0) {
             printValue(instance.pin(pin));
@@ -131,12 +136,13 @@ bool ScenarioRunner::execute(const Command& command) {
     return true;
 }
 
-void ScenarioRunner::afterCommand(const Command& command) {
+void ScenarioRunner::takeRecords() {
+    if (!instance_ || !current_) return;
     Instance& instance = *instance_;
     const auto& trace = instance.trace();
     if (settings_.trace)
-        for (size_t i = traceSeen_; i < trace.size(); ++i)
-            out_ << "  | " << formatTraceEntry(trace[i], instance.pins()) << "\n";
+        for (const TraceEntry& entry : trace) out_ << "  | " << formatTraceEntry(entry, instance.pins()) << "\n";
+    instance.clearDspNotices();
     for (const Instance::Write& write : instance.guiWrites()) {
         if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
         const PinInfo& info = instance.pin(write.tablePin);
@@ -144,20 +150,18 @@ void ScenarioRunner::afterCommand(const Command& command) {
                                  (write.isText ? quoted(write.text)
                                                : formatPinValue(info, write.intValue, write.floatValue, write.text));
         out_ << "  wrote " << line << "\n";
-        writeLog_.push_back(line);
+        if (settings_.keepWriteLog) writeLog_.push_back(line);
     }
     instance.clearGuiWrites();
-    std::vector<std::string> found = interfaceFindings(trace, traceSeen_, instance.pins(), instance.dspPinCount());
-    const auto& hostFindings = instance.findings();
-    for (size_t i = findingsSeen_; i < hostFindings.size(); ++i) found.push_back(hostFindings[i]);
-    findingsSeen_ = hostFindings.size();
+    std::vector<std::string> found = interfaceFindings(trace, 0, instance.pins(), instance.dspPinCount());
+    found.insert(found.end(), instance.findings().begin(), instance.findings().end());
+    instance.clearFindings();
+    instance.clearTrace();
     for (const std::string& finding : found) {
         out_ << "  finding: " << finding << "\n";
-        findings_.push_back("line " + std::to_string(command.line) + " (" + command.source + "): " + finding);
+        if (++findingCount_ <= kKeptFindings)
+            findings_.push_back("line " + std::to_string(current_->line) + " (" + current_->source + "): " + finding);
     }
-    // Long runs would keep every request otherwise.
-    instance.clearTrace();
-    traceSeen_ = 0;
 }
 
 void ScenarioRunner::printValue(const PinInfo& pin) {

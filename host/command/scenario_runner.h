@@ -14,12 +14,15 @@ namespace plughost::command {
 
 // Plays commands on one instance of a module and writes the transcript: each
 // command, the GUI writes it caused, printed values, expectations and every
-// finding about the module's use of the interface.
+// finding about the module's use of the interface. What a command causes is
+// written as it happens, host action by host action, and then forgotten, so
+// a run of any length needs the same memory.
 class ScenarioRunner {
 public:
     struct Settings {
         bool trace = false;       // every request both ways
         bool echoCommands = true;
+        bool keepWriteLog = false;  // keep writeLog() (it grows with the run)
     };
 
     ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings);
@@ -35,17 +38,22 @@ public:
     int expectFailures() const { return expectFailures_; }
     // Each expectation that failed, as "line N: message".
     const std::vector<std::string>& failureMessages() const { return failureMessages_; }
-    // Findings about the module: what the host saw (bad requests, misuse).
+    // Findings about the module: what the host saw (bad requests, misuse);
+    // the first kKeptFindings of them, and how many there were.
+    static constexpr size_t kKeptFindings = 100;
     const std::vector<std::string>& findings() const { return findings_; }
+    size_t findingCount() const { return findingCount_; }
     const std::string& creationError() const { return creationError_; }
 
     // Every GUI write so far, one line each ("3 \"Text\" = \"42\""), for
-    // comparing two runs of the same commands.
+    // comparing two runs of the same commands (with keepWriteLog).
     const std::vector<std::string>& writeLog() const { return writeLog_; }
 
 private:
     bool ensureInstance();
-    void afterCommand(const Command& command);
+    // Writes out and forgets the records the instance kept during the host
+    // action that just ended.
+    void takeRecords();
     void printValue(const PinInfo& pin);
     void expect(const Command& command);
 
@@ -54,8 +62,8 @@ private:
     Settings settings_;
     Instance::Options options_;
     std::unique_ptr<Instance> instance_;
-    size_t traceSeen_ = 0;
-    size_t findingsSeen_ = 0;
+    const Command* current_ = nullptr;  // the command being executed
+    size_t findingCount_ = 0;
     int expectFailures_ = 0;
     std::vector<std::string> failureMessages_;
     std::vector<std::string> findings_;
