@@ -21,7 +21,7 @@ for preset in linux-x64 linux-x64-tsan linux-x86 win32 win64 fuzz reliability li
     [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log
     jobs=2
     # Transcripts of this run only: the agreement check below compares them.
-    rm -f build/$preset/transcripts/*.txt
+    rm -f build/$preset/transcripts/*.txt build/$preset/records/*.txt
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
     total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
@@ -39,6 +39,12 @@ if scripts/compare-transcripts.sh; then
     summary="$summary transcripts agree;"
 else
     summary="$summary transcripts DIFFER;"
+    failed=1
+fi
+if scripts/compare-records.sh; then
+    summary="$summary random-run records agree;"
+else
+    summary="$summary random-run records DIFFER;"
     failed=1
 fi
 if [ $failed -eq 0 ]; then

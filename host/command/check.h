@@ -38,6 +38,12 @@ struct CheckResult {
 
 struct CheckOptions {
     double seconds = 2.0;   // time for the random host actions
+    // Random sequences to run instead of a time (0: as many as `seconds`
+    // allow); with a count, the same seed gives the same run on any build.
+    int64_t sequences = 0;
+    // Where the random run writes its record of host actions, change
+    // notices and GUI writes (empty: nowhere), to compare two builds with.
+    std::string recordPath;
     double timeout = 10.0;  // a check running longer than its own time plus this hangs
     uint64_t seed = 1;
     std::vector<std::string> only;  // run these checks only (empty: all)

@@ -335,6 +335,8 @@ bool startChild(const std::string& program, const std::string& path, const Check
     std::wstring line = quoteArgument(widen(program)) + L" check --child " + std::to_wstring(first) + L" --journal " +
                         quoteArgument(widen(journalName)) + L" --time " + widen(secondsText(options.seconds)) +
                         L" --seed " + std::to_wstring(options.seed);
+    if (options.sequences > 0) line += L" --sequences " + std::to_wstring(options.sequences);
+    if (!options.recordPath.empty()) line += L" --record " + quoteArgument(widen(options.recordPath));
     if (!options.only.empty()) {
         std::string only;
         for (const std::string& name : options.only) only += (only.empty() ? "" : ",") + name;

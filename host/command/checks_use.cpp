@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <set>
 
 #include "host/command/check_support.h"
 #include "host/command/random_actions.h"
 #include "host/command/scenario_runner.h"
+#include "host/module_library.h"
 #include "host/pin_text.h"
 
 namespace plughost::command {
@@ -175,10 +177,23 @@ CheckResult checkRandom(const CheckInput& input) {
     const std::vector<PinInfo> pins = pinsOf(module);
     if (pins.empty()) return {"random", CheckStatus::Failed, "makeModule answered null or the table is empty"};
     std::ostream nowhere(nullptr);
+    std::ofstream record;
+    if (!options.recordPath.empty()) {
+        record.open(nativePath(options.recordPath), std::ios::binary | std::ios::app);
+        if (!record) return {"random", CheckStatus::Failed, "cannot write " + options.recordPath};
+        ModuleProperties properties{};
+        module.library->getModuleProperties(0, &properties);
+        record << "# " << (properties.identifier ? properties.identifier : "?") << ": seed " << options.seed << ", "
+               << options.sequences << " sequences\n";
+    }
     const auto start = Clock::now();
     const auto budget = std::chrono::duration<double>(options.seconds);
     uint64_t sequences = 0, actions = 0;
-    do {
+    auto more = [&] {
+        return options.sequences > 0 ? sequences < static_cast<uint64_t>(options.sequences)
+                                     : sequences == 0 || Clock::now() - start < budget;
+    };
+    while (more()) {
         RandomActions random(sequenceSeed(options.seed, sequences), pins);
         std::vector<Command> commands = random.sequence(8 + static_cast<int>(random.below(33)));
         Command close;
@@ -187,7 +202,9 @@ CheckResult checkRandom(const CheckInput& input) {
         commands.push_back(close);
         journal.clear();
         journal.note("# sequence " + std::to_string(sequences) + " of seed " + std::to_string(options.seed));
-        ScenarioRunner runner(*module.library, nowhere, {false, false});
+        if (record.is_open())
+            record << "# sequence " << sequences << " of seed " << options.seed << " (a fresh instance)\n";
+        ScenarioRunner runner(*module.library, nowhere, {false, false, false, record.is_open() ? &record : nullptr});
         for (const Command& command : commands) {
             journal.note(command.source);
             if (!runner.execute(command))
@@ -200,7 +217,7 @@ CheckResult checkRandom(const CheckInput& input) {
             }
         }
         ++sequences;
-    } while (Clock::now() - start < budget);
+    }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", elapsed);

@@ -396,6 +396,8 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
                         {"--time", true},
                         {"--timeout", true},
                         {"--seed", true},
+                        {"--sequences", true},
+                        {"--record", true},
                         {"--checks", true},
                         {"--child", true},
                         {"--journal", true}},
@@ -414,6 +416,10 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
             return usageError(err, "check", "--seed takes a number 0 or above");
         options.seed = static_cast<uint64_t>(seed);
     }
+    if (parsed.has("--sequences") &&
+        (!parseInt64(parsed.value("--sequences"), options.sequences) || options.sequences < 1))
+        return usageError(err, "check", "--sequences takes a count of 1 or more");
+    if (parsed.has("--record")) options.recordPath = parsed.value("--record");
     if (parsed.has("--checks")) {
         const std::string list = parsed.value("--checks");
         size_t start = 0;
@@ -438,6 +444,11 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
         if (!parseInt64(parsed.value("--child"), first) || first < 0) return kExitUsage;
         return runCheckChild(nativePath(modules.front()), options, static_cast<size_t>(first),
                              parsed.value("--journal"));
+    }
+    if (!options.recordPath.empty()) {
+        // Each module's random run adds its part.
+        std::ofstream record(nativePath(options.recordPath), std::ios::binary | std::ios::trunc);
+        if (!record) return usageError(err, "check", "cannot write " + options.recordPath);
     }
 
     constexpr size_t kStatuses = 5;

@@ -11,7 +11,8 @@ const char kGeneral[] =
     "      identifier, about text, flags, interface version and pin table\n"
     "  plughost run [--trace] [--transcript FILE] <module> [<scenario>|-]\n"
     "      plays a scenario (from standard input without a file) and checks its expect lines\n"
-    "  plughost check [--json] [--time S] [--timeout S] [--seed N] [--checks a,b] <module>...\n"
+    "  plughost check [--json] [--time S | --sequences N] [--timeout S] [--seed N] [--checks a,b]\n"
+    "                 [--record FILE] <module>...\n"
     "      validates modules of this interface, each check in a child process\n"
     "  plughost doc [-o FILE | --check FILE] <module>...\n"
     "      the module reference in Markdown\n"
@@ -47,7 +48,8 @@ const char kRun[] =
     "  --transcript FILE    also write the transcript to FILE\n";
 
 const char kCheck[] =
-    "usage: plughost check [--json] [--time S] [--timeout S] [--seed N] [--checks a,b] <module>...\n"
+    "usage: plughost check [--json] [--time S | --sequences N] [--timeout S] [--seed N] [--checks a,b]\n"
+    "                      [--record FILE] <module>...\n"
     "\n"
     "Validates modules of this interface without knowing what they convert: the\n"
     "exports, the properties record, the plug records, the answers to requests, the\n"
@@ -60,6 +62,11 @@ const char kCheck[] =
     "  --json          the results as one JSON object (replay lines as an array)\n"
     "  --time S        seconds of random host actions (default 2)\n"
     "  --timeout S     seconds a check may take beyond its own time (default 10)\n"
+    "  --sequences N   run N random sequences instead of S seconds: the same actions on\n"
+    "                  every build\n"
+    "  --record FILE   write the random sequences to FILE as scenario lines, each followed\n"
+    "                  by the change notices and GUI writes it caused as \"#=\" lines, to\n"
+    "                  compare two builds line by line (scripts/compare-records.sh)\n"
     "  --seed N        seed of the random host actions (default 1)\n"
     "  --checks a,b    run these checks only: load, exports, properties, plugs, requests,\n"
     "                  pin-table, pin-count, lifecycle, connections, random, independence\n";

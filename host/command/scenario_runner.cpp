@@ -34,6 +34,7 @@ bool ScenarioRunner::ensureInstance() {
 bool ScenarioRunner::execute(const Command& command) {
     using Kind = Command::Kind;
     if (settings_.echoCommands) out_ << "> " << command.source << "\n";
+    if (settings_.journal) *settings_.journal << command.source << "\n";
     current_ = &command;
     if (command.kind == Kind::Host) {
         if (command.setting == "echo") options_.echo = command.echo;
@@ -142,6 +143,17 @@ void ScenarioRunner::takeRecords() {
     const auto& trace = instance.trace();
     if (settings_.trace)
         for (const TraceEntry& entry : trace) out_ << "  | " << formatTraceEntry(entry, instance.pins()) << "\n";
+    if (settings_.journal) {
+        for (const Instance::Notice& notice : instance.dspNotices()) {
+            const PinInfo* info = nullptr;
+            for (const PinInfo& pin : instance.pins())
+                if (pin.dspNumber == notice.dspPin) info = &pin;
+            *settings_.journal << "#= notice " << notice.dspPin << " @" << notice.clock << " "
+                               << (info ? formatPinValue(*info, notice.intValue, notice.floatValue, notice.text)
+                                        : quoted(notice.text))
+                               << "\n";
+        }
+    }
     instance.clearDspNotices();
     for (const Instance::Write& write : instance.guiWrites()) {
         if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
@@ -150,6 +162,7 @@ void ScenarioRunner::takeRecords() {
                                  (write.isText ? quoted(write.text)
                                                : formatPinValue(info, write.intValue, write.floatValue, write.text));
         out_ << "  wrote " << line << "\n";
+        if (settings_.journal) *settings_.journal << "#= wrote " << line << "\n";
         if (settings_.keepWriteLog) writeLog_.push_back(line);
     }
     instance.clearGuiWrites();
@@ -159,6 +172,7 @@ void ScenarioRunner::takeRecords() {
     instance.clearTrace();
     for (const std::string& finding : found) {
         out_ << "  finding: " << finding << "\n";
+        if (settings_.journal) *settings_.journal << "#= finding " << finding << "\n";
         if (++findingCount_ <= kKeptFindings)
             findings_.push_back("line " + std::to_string(current_->line) + " (" + current_->source + "): " + finding);
     }

@@ -23,6 +23,12 @@ public:
         bool trace = false;       // every request both ways
         bool echoCommands = true;
         bool keepWriteLog = false;  // keep writeLog() (it grows with the run)
+        // The journal for comparing builds: each command as its scenario
+        // line, then what it caused as comment lines, "#= notice <DSP pin>
+        // @<clock> <value>" for the DSP part's change notices and "#= wrote
+        // <pin> = <value>" for the GUI part's writes. A journal up to any of
+        // its lines is a scenario that replays it.
+        std::ostream* journal = nullptr;
     };
 
     ScenarioRunner(const ModuleLibrary& library, std::ostream& out, Settings settings);
