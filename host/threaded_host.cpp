@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "host/host_protocol.h"
 #include "host/instance.h"
 
 namespace plughost {
@@ -60,12 +61,31 @@ float sampleOf(uint32_t seed, int64_t clock) {
     return static_cast<float>(static_cast<int32_t>(h >> 8) - (1 << 23)) / 8388608.0f;
 }
 
-const char* const kTexts[] = {"", "0", "12", "-7", "yes", "no", "three", "Twenty-one", "1.5e3", "TRUE",
-                              "off", "B", "abc,def", " 42 ", "fifth", "3.99"};
-const int32_t kInts[] = {0, 1, -1, 2, 3, 7, 100, 127, 128, -129, 65535, std::numeric_limits<int32_t>::min(),
+const char* const kTexts[] = {"",      "0",    "12",  "-7", "yes",     "no",   "three", "Twenty-one",
+                              "1.5e3", "TRUE", "off", "B",  "abc,def", " 42 ", "fifth", "3.99"};
+const int32_t kInts[] = {0,
+                         1,
+                         -1,
+                         2,
+                         3,
+                         7,
+                         100,
+                         127,
+                         128,
+                         -129,
+                         65535,
+                         std::numeric_limits<int32_t>::min(),
                          std::numeric_limits<int32_t>::max()};
-const float kFloats[] = {0.0f, 0.5f, -2.7f, 1.0f, 3.49f, 1e10f, -1e-30f, std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN(), 99.5f};
+const float kFloats[] = {0.0f,
+                         0.5f,
+                         -2.7f,
+                         1.0f,
+                         3.49f,
+                         1e10f,
+                         -1e-30f,
+                         std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         99.5f};
 
 class ThreadedInstance;
 
@@ -74,10 +94,10 @@ struct DspSide {
     ThreadedInstance* owner = nullptr;
     DspPlug* plug = nullptr;
     int32_t pinCount = 0;
-    std::map<int32_t, std::string> texts;            // Text inputs' storage, by table pin
-    std::map<int32_t, std::vector<float>> buffers;   // Volts inputs' blocks, by table pin
-    std::map<int32_t, uint32_t> streams;             // Volts inputs streaming: their seed
-    std::map<int32_t, float> constants;              // Volts inputs held constant
+    std::map<int32_t, std::string> texts;           // Text inputs' storage, by table pin
+    std::map<int32_t, std::vector<float>> buffers;  // Volts inputs' blocks, by table pin
+    std::map<int32_t, uint32_t> streams;            // Volts inputs streaming: their seed
+    std::map<int32_t, float> constants;             // Volts inputs held constant
     struct Queued {
         DspEvent event;
         uint64_t sequence;
@@ -105,7 +125,11 @@ public:
     ThreadedInstance(const ModuleLibrary& library, const std::vector<PinInfo>& pins,
                      const std::vector<PinValue>& defaults, const ThreadedRunOptions& options, int32_t group,
                      uint32_t seed)
-        : library_(library), pins_(pins), defaults_(defaults), options_(options), dspRandom_(seed),
+        : library_(library),
+          pins_(pins),
+          defaults_(defaults),
+          options_(options),
+          dspRandom_(seed),
           guiRandom_(seed ^ 0x9e3779b9u) {
         report.group = group;
         dsp_.owner = this;
@@ -139,7 +163,7 @@ public:
             if (pin.datatype == kPinVolts) {
                 auto& buffer = dsp_.buffers[pin.tablePin];
                 buffer.assign(static_cast<size_t>(options_.blockSize), 0.0f);
-                if (pin.variable) *static_cast<float**>(pin.variable) = buffer.data();
+                storeSamplePointer(pin.variable, buffer.data());
             } else if (pin.direction != kPinOut) {
                 writeHeld(pin, defaults_[static_cast<size_t>(pin.tablePin)]);
             }
@@ -166,13 +190,15 @@ public:
             PinValue value = std::move(carried.value);
             queueChange(pin, dsp_.clock, kPinChanged, [this, &pin, value] { writeHeld(pin, value); });
         }
-        if (chance(dspRandom_, 3)) randomInput(dsp_.clock + static_cast<int64_t>(below(dspRandom_, options_.blockSize)));
+        if (chance(dspRandom_, 3))
+            randomInput(dsp_.clock + static_cast<int64_t>(below(dspRandom_, options_.blockSize)));
         const int64_t end = dsp_.blockStart + options_.blockSize;
         while (dsp_.clock < end) {
             deliverDue();
             int64_t stop = end;
             for (const auto& queued : dsp_.events)
-                if (const int32_t ahead = samplesAhead(queued.event.timeStamp); ahead > 0 && dsp_.clock + ahead < stop)
+                if (const int32_t ahead = samplesAhead(queued.event.timeStamp, dsp_.clock);
+                    ahead > 0 && dsp_.clock + ahead < stop)
                     stop = dsp_.clock + ahead;
             if (!dsp_.asleep && dsp_.plug->process)
                 dsp_.plug->process(dsp_.plug->object, static_cast<int32_t>(dsp_.clock - dsp_.blockStart),
@@ -200,10 +226,10 @@ public:
             const size_t tablePin = static_cast<size_t>(carried.tablePin);
             if (tablePin >= gui_.values.size()) continue;
             storeCarried(gui_.values[tablePin], carried.value);
-            if (tablePin == 0 && gui_.values.size() > 1) {
-                storeCarried(gui_.values[1], carried.value);
+            if (carriesToGui(carried.tablePin, gui_.values.size())) {
+                storeCarried(gui_.values[kRelayInTablePin], carried.value);
                 ++report.relaysReceived;
-                gui_.notices.push_back(1);
+                gui_.notices.push_back(kRelayInTablePin);
             }
         }
         pump();
@@ -213,7 +239,7 @@ public:
     void randomEdit() {
         std::vector<int32_t> editable;
         for (const PinInfo& pin : pins_)
-            if (pin.tablePin > 1 && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
+            if (pin.tablePin > kRelayInTablePin && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
                 editable.push_back(pin.tablePin);
         ++report.guiEdits;
         if (editable.empty() || chance(guiRandom_, 5)) {
@@ -323,30 +349,13 @@ private:
         PinValue value;
         if (text) {
             value.text = text;
-        } else if (pin->variable) {
-            switch (pin->datatype) {
-                case kPinBool:
-                    value.intValue = *static_cast<uint8_t*>(pin->variable);
-                    break;
-                case kPinEnum:
-                    value.intValue = *static_cast<int16_t*>(pin->variable);
-                    break;
-                case kPinInt:
-                    value.intValue = *static_cast<int32_t*>(pin->variable);
-                    break;
-                case kPinFloat:
-                    std::memcpy(&value.floatValue, pin->variable, 4);
-                    break;
-                case kPinText: {
-                    const char* stored = *static_cast<const char**>(pin->variable);
-                    value.text = stored ? stored : "";
-                    break;
-                }
-                default:
-                    break;
-            }
+        } else if (pin->datatype == kPinText) {
+            const char* stored = loadTextPointer(pin->variable);
+            value.text = stored ? stored : "";
+        } else {
+            static_cast<HeldNumber&>(value) = loadNumber(pin->variable, pin->datatype);
         }
-        if (pin->tablePin == 0) ++report.relaysSent;
+        if (carriesToGui(pin->tablePin, pins_.size())) ++report.relaysSent;
         toGui_.post({pin->tablePin, std::move(value)});
     }
 
@@ -372,15 +381,10 @@ private:
                     guiFindings_.push_back("GetPinValue without a cell");
                     return 0;
                 }
-                std::memcpy(pointer, info.datatype == kPinFloat ? static_cast<const void*>(&pinValue.floatValue)
-                                                                : static_cast<const void*>(&pinValue.intValue),
-                            4);
+                fillValueCell(pointer, info.datatype, pinValue);
                 return 0;
             case kGuiHostSetPinValue:
-                if (info.datatype == kPinFloat)
-                    pinValue.floatValue = number;
-                else
-                    pinValue.intValue = value;
+                static_cast<HeldNumber&>(pinValue) = writtenNumber(info.datatype, value, number, pinValue);
                 guiWrote(index);
                 return 0;
             case kGuiHostSetPinExtraText: {
@@ -390,14 +394,9 @@ private:
                         pinValue.extraText.push_back(*c);
                 return 0;
             }
-            case kGuiHostGetPinExtraText: {
-                if (!pointer || value <= 0) return 0;
-                auto* out = static_cast<char16_t*>(pointer);
-                const size_t units = std::min(pinValue.extraText.size(), static_cast<size_t>(value - 1));
-                std::copy_n(pinValue.extraText.data(), units, out);
-                out[units] = 0;
+            case kGuiHostGetPinExtraText:
+                copyExtraText(pinValue.extraText.data(), pinValue.extraText.size(), pointer, value);
                 return 0;
-            }
             default:
                 guiFindings_.push_back("unknown GUI host request " + std::to_string(request));
                 return 0;
@@ -414,7 +413,7 @@ private:
 
     void passToDsp(int32_t tablePin) {
         const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-        if (!(pin.flags & kPinFlagGuiSide) || !(pin.flags & kPinFlagAlsoDsp) || pin.dspNumber < 0) return;
+        if (!reachesDsp(pin.flags, pin.dspNumber)) return;
         ++report.valuesToDsp;
         toDsp_.post({tablePin, gui_.values[static_cast<size_t>(tablePin)]});
     }
@@ -440,33 +439,14 @@ private:
     // ---- DSP driving, on the audio thread
 
     void writeHeld(const PinInfo& pin, const PinValue& value) {
-        if (!pin.variable) return;
-        switch (pin.datatype) {
-            case kPinBool:
-                *static_cast<uint8_t*>(pin.variable) = value.intValue != 0;
-                break;
-            case kPinEnum:
-                *static_cast<int16_t*>(pin.variable) = static_cast<int16_t>(value.intValue);
-                break;
-            case kPinInt:
-                *static_cast<int32_t*>(pin.variable) = value.intValue;
-                break;
-            case kPinFloat:
-                std::memcpy(pin.variable, &value.floatValue, 4);
-                break;
-            case kPinText:
-                dsp_.texts[pin.tablePin] = value.text;
-                *static_cast<const char**>(pin.variable) = dsp_.texts[pin.tablePin].c_str();
-                break;
-            default:
-                break;
-        }
+        if (pin.datatype != kPinText) return storeNumber(pin.variable, pin.datatype, value);
+        std::string& text = dsp_.texts[pin.tablePin];
+        text = value.text;
+        storeTextPointer(pin.variable, text.c_str());
     }
 
     void queueChange(const PinInfo& pin, int64_t clock, int32_t status, std::function<void()> write) {
-        DspEvent event{static_cast<int32_t>(clock), kEventPinStatusChange, status, 0,
-                       reinterpret_cast<void*>(static_cast<intptr_t>(pin.dspNumber)), nullptr};
-        dsp_.events.push_back({event, dsp_.nextSequence++, std::move(write)});
+        dsp_.events.push_back({pinStatusEvent(clock, pin.dspNumber, status), dsp_.nextSequence++, std::move(write)});
     }
 
     void fillVolts(int32_t tablePin, int64_t from) {
@@ -474,9 +454,10 @@ private:
         const auto stream = dsp_.streams.find(tablePin);
         const auto constant = dsp_.constants.find(tablePin);
         for (int64_t i = std::max<int64_t>(from, 0); i < static_cast<int64_t>(buffer.size()); ++i)
-            buffer[static_cast<size_t>(i)] = stream != dsp_.streams.end() ? sampleOf(stream->second, dsp_.blockStart + i)
+            buffer[static_cast<size_t>(i)] = stream != dsp_.streams.end()
+                                                 ? sampleOf(stream->second, dsp_.blockStart + i)
                                              : constant != dsp_.constants.end() ? constant->second
-                                                                                 : 0.0f;
+                                                                                : 0.0f;
     }
 
     void startBlock() {
@@ -489,16 +470,16 @@ private:
     void randomInput(int64_t clock) {
         std::vector<const PinInfo*> inputs;
         for (const PinInfo& pin : pins_)
-            if (pin.dspNumber > 0 && !(pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
-                inputs.push_back(&pin);
+            if (pin.dspNumber > 0 && !(pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut) inputs.push_back(&pin);
         if (inputs.empty()) return;
         const PinInfo& pin = *inputs[below(dspRandom_, static_cast<int32_t>(inputs.size()))];
         ++report.inputChanges;
         if (pin.datatype == kPinMidi) {
-            const int32_t status = 0x80 + 0x10 * static_cast<int32_t>(below(dspRandom_, 7)) + static_cast<int32_t>(below(dspRandom_, 16));
-            const int32_t packed = status | static_cast<int32_t>(below(dspRandom_, 128)) << 8 | static_cast<int32_t>(below(dspRandom_, 128)) << 16;
-            DspEvent event{static_cast<int32_t>(clock), kEventMidiData, packed, 0, nullptr, nullptr};
-            dsp_.events.push_back({event, dsp_.nextSequence++, nullptr});
+            const int32_t status =
+                0x80 + 0x10 * static_cast<int32_t>(below(dspRandom_, 7)) + static_cast<int32_t>(below(dspRandom_, 16));
+            const int32_t packed = status | static_cast<int32_t>(below(dspRandom_, 128)) << 8 |
+                                   static_cast<int32_t>(below(dspRandom_, 128)) << 16;
+            dsp_.events.push_back({midiEvent(clock, packed, 0), dsp_.nextSequence++, nullptr});
             return;
         }
         if (pin.datatype == kPinVolts) {
@@ -522,17 +503,13 @@ private:
         queueChange(pin, clock, kPinChanged, [this, &pin, value] { writeHeld(pin, value); });
     }
 
-    int32_t samplesAhead(int32_t timeStamp) const {
-        return static_cast<int32_t>(static_cast<uint32_t>(timeStamp) - static_cast<uint32_t>(dsp_.clock));
-    }
-
     void deliverDue() {
         for (int delivered = 0; delivered < kMaxEventsPerDelivery; ++delivered) {
             auto due = dsp_.events.end();
             for (auto it = dsp_.events.begin(); it != dsp_.events.end(); ++it) {
-                const int32_t ahead = samplesAhead(it->event.timeStamp);
+                const int32_t ahead = samplesAhead(it->event.timeStamp, dsp_.clock);
                 if (ahead > 0) continue;
-                const int32_t dueAhead = due == dsp_.events.end() ? 0 : samplesAhead(due->event.timeStamp);
+                const int32_t dueAhead = due == dsp_.events.end() ? 0 : samplesAhead(due->event.timeStamp, dsp_.clock);
                 if (due == dsp_.events.end() || ahead < dueAhead || (ahead == dueAhead && it->sequence < due->sequence))
                     due = it;
             }
@@ -601,17 +578,23 @@ ThreadedRunReport runThreaded(const ModuleLibrary& library, const ThreadedRunOpt
             return report;
         }
         pins = probe.pins();
-        for (const PinInfo& pin : pins)
-            defaults.push_back({probe.intValue(pin.tablePin), probe.floatValue(pin.tablePin),
-                                probe.textValue(pin.tablePin), probe.extraText(pin.tablePin)});
+        for (const PinInfo& pin : pins) {
+            PinValue value;
+            value.intValue = probe.intValue(pin.tablePin);
+            value.floatValue = probe.floatValue(pin.tablePin);
+            value.text = probe.textValue(pin.tablePin);
+            value.extraText = probe.extraText(pin.tablePin);
+            defaults.push_back(std::move(value));
+        }
     }
     ThreadedRunOptions settings = options;
     settings.blockSize = std::max(settings.blockSize, 1);
     std::vector<std::unique_ptr<ThreadedInstance>> instances;
     for (int32_t group = 0; group < settings.audioThreads; ++group)
         for (int32_t i = 0; i < settings.instancesPerGroup; ++i) {
-            instances.push_back(std::make_unique<ThreadedInstance>(
-                library, pins, defaults, settings, group, settings.seed * 7919u + static_cast<uint32_t>(instances.size())));
+            instances.push_back(
+                std::make_unique<ThreadedInstance>(library, pins, defaults, settings, group,
+                                                   settings.seed * 7919u + static_cast<uint32_t>(instances.size())));
             if (!instances.back()->create()) {
                 report.error = "makeModule did not create both parts";
                 return report;

@@ -25,10 +25,10 @@
 namespace plughost {
 
 struct ThreadedRunOptions {
-    int32_t audioThreads = 2;        // one group of instances each
+    int32_t audioThreads = 2;  // one group of instances each
     int32_t instancesPerGroup = 3;
-    int32_t blocks = 400;            // per audio thread, at least: they run until the GUI's edits are done
-    int32_t editsPerInstance = 30;   // user edits on the GUI thread
+    int32_t blocks = 400;           // per audio thread, at least: they run until the GUI's edits are done
+    int32_t editsPerInstance = 30;  // user edits on the GUI thread
     int32_t blockSize = 64;
     float sampleRate = 44100.0f;
     uint32_t seed = 1;
@@ -37,12 +37,12 @@ struct ThreadedRunOptions {
 // What one instance saw, counted on the side that saw it.
 struct ThreadedInstanceReport {
     int32_t group = 0;
-    uint64_t inputChanges = 0;      // input changes and MIDI messages delivered to the DSP part
-    uint64_t relaysSent = 0;        // change notices on the relay output
-    uint64_t relaysReceived = 0;    // relay values the GUI part was told of
-    uint64_t guiWrites = 0;         // SetPinText / SetPinValue of the GUI part
-    uint64_t guiEdits = 0;          // user edits, connections and disconnections
-    uint64_t valuesToDsp = 0;       // GUI-side values passed on to the DSP part
+    uint64_t inputChanges = 0;          // input changes and MIDI messages delivered to the DSP part
+    uint64_t relaysSent = 0;            // change notices on the relay output
+    uint64_t relaysReceived = 0;        // relay values the GUI part was told of
+    uint64_t guiWrites = 0;             // SetPinText / SetPinValue of the GUI part
+    uint64_t guiEdits = 0;              // user edits, connections and disconnections
+    uint64_t valuesToDsp = 0;           // GUI-side values passed on to the DSP part
     std::vector<std::string> findings;  // protocol faults the host saw
 };
 
