@@ -27,6 +27,11 @@ function(dsp2gui_module_code target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
                          -fvisibility-inlines-hidden -ffunction-sections -fdata-sections)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The hooks are overridden by nearly every part: a guessed direct call
+    # with a test in front of it costs more than the plain indirect call.
+    target_compile_options(${target} PRIVATE -fno-devirtualize-speculatively)
+  endif()
   if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     # Nothing unwinds through module code on 32-bit Windows: no tables needed.
     target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)

@@ -32,32 +32,43 @@ void RelayGui::onOpen(bool keepValues) {
     if (!keepValues) writeStartingValues([this] { writeZeros(); });
 }
 
+// The relay notice comes with every value; the other notices (the reports of
+// this part's own writes among them) stay off its path and out of its frame.
 void RelayGui::onPinChanged(GuiPin pin) {
     const TablePin p = pin.index();
-    if (p == kRelayInPin) {
-        relayArrived();
-        switch (config_.type) {
-            case RelayValue::Bool:
-                setBool(kRelayOutputPin, getBool(kRelayInPin));
-                break;
-            case RelayValue::Int:
-                setInt(kRelayOutputPin, getInt(kRelayInPin));
-                break;
-            case RelayValue::Float:
-                setFloat(kRelayOutputPin, getFloat(kRelayInPin));
-                break;
-            case RelayValue::Text:
-                setText(kRelayOutputPin, getText(kRelayInPin));
-                break;
-        }
+    if (p == kRelayInPin) [[likely]] {
+        showRelay();
         return;
     }
-    if (config_.readsRelayOnEveryNotice) {
-        // The value is not needed here, but the host sees the same requests
-        // as for a relay notice.
-        (void)(config_.type == RelayValue::Text ? (getText(kRelayInPin), 0) : getInt(kRelayInPin));
-    }
+    if (config_.readsRelayOnEveryNotice) readRelayAgain();
     if (p == kRelayOutputPin) resetIfPending([this] { writeZeros(); });
+}
+
+void RelayGui::showRelay() {
+    relayArrived();
+    switch (config_.type) {
+        case RelayValue::Bool:
+            setBool(kRelayOutputPin, getBool(kRelayInPin));
+            break;
+        case RelayValue::Int:
+            setInt(kRelayOutputPin, getInt(kRelayInPin));
+            break;
+        case RelayValue::Float:
+            setFloat(kRelayOutputPin, getFloat(kRelayInPin));
+            break;
+        case RelayValue::Text:
+            showRelayText();
+            break;
+    }
+}
+
+// Apart from the numbers: the text's buffer would widen their frame.
+void RelayGui::showRelayText() { setText(kRelayOutputPin, getText(kRelayInPin)); }
+
+// The value is not needed here, but the host sees the same requests as for a
+// relay notice.
+void RelayGui::readRelayAgain() {
+    (void)(config_.type == RelayValue::Text ? (getText(kRelayInPin), 0) : getInt(kRelayInPin));
 }
 
 void RelayGui::writeZeros() {

@@ -135,6 +135,9 @@ public:
     void onPinChanged(GuiPin pin) override;
 
 private:
+    [[gnu::noinline]] void showRelay();
+    [[gnu::noinline]] void showRelayText();
+    [[gnu::noinline]] void readRelayAgain();
     void writeZeros();
     void writeZero(TablePin pin);
 

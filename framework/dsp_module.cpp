@@ -66,7 +66,7 @@ float Pin::currentVolts() const noexcept {
 // ---------------------------------------------------------- DspModule
 
 DspModule::DspModule(HostCallback callback, void* hostData, PinTable table, void* storage) noexcept
-    : callback_(callback), table_(table), storage_(storage), aliveTag_(kAlive) {
+    : callback_(callbackOrStandIn(callback)), table_(table), storage_(storage), aliveTag_(kAlive) {
     std::memset(&plug_, 0, sizeof plug_);
     plug_.magic = kDspPlugMagic;
     plug_.version = 1;
@@ -170,16 +170,17 @@ void DspModule::onMidiData(std::int32_t, std::int32_t, std::int32_t) {}
 void DspModule::close() {}
 
 void DspModule::handleEvent(const DspEvent& event) {
+    // Pin changes first: they are the events every relay lives on.
+    if (event.kind == kEventPinStatusChange) [[likely]] {
+        // A pin number outside the array names no pin of this part.
+        Pin* pin = getPin(DspPin{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))});
+        if (!pin) return;
+        pin->status_ = static_cast<PinStatus>(event.intParam1);
+        onPinChange(*pin);
+        if (pin->status_ == kPinChanged) pin->status_ = kPinIdle;
+        return;
+    }
     switch (event.kind) {
-        case kEventPinStatusChange: {
-            // A pin number outside the array names no pin of this part.
-            Pin* pin = getPin(DspPin{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))});
-            if (!pin) return;
-            pin->status_ = static_cast<PinStatus>(event.intParam1);
-            onPinChange(*pin);
-            if (pin->status_ == kPinChanged) pin->status_ = kPinIdle;
-            return;
-        }
         case kEventMidiData:
             onMidiData(event.timeStamp, event.intParam1, event.intParam2 & 0xFFFF);
             return;
@@ -249,12 +250,6 @@ Pin* DspModule::getPin(DspPin pin) noexcept {
     const std::int32_t number = indexOf(pin);
     if (number < 0 || number >= pinCount_) return nullptr;
     return &pins_[number];
-}
-
-intptr_t DspModule::callHost(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
-                             float number) noexcept {
-    if (!callback_) return 0;
-    return callback_(&plug_, request, index, value, pointer, number);
 }
 
 std::int32_t DspModule::getSampleClock() noexcept {

@@ -76,9 +76,8 @@ public:
     // After Open: one MIDI message for the "MIDI" input.
     virtual void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value);
     // After Open: one event from the host (calls the two hooks above).
-    virtual void handleEvent(const DspEvent& event);
-    virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
-                              float number);
+    void handleEvent(const DspEvent& event);
+    intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
     // Once: builds the pins. Modules override to install their routine first
     // (setProcessRoutine) and set initial values after calling the base.
     virtual void open();
@@ -97,7 +96,9 @@ public:
     std::int32_t pinCount() const noexcept { return pinCount_; }
 
     intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
-                      float number = 0.0f) noexcept;
+                      float number = 0.0f) noexcept {
+        return callback_(&plug_, request, index, value, pointer, number);
+    }
     std::int32_t getSampleClock() noexcept;
     void setProcessRoutine(ProcessRoutine routine) noexcept;
     void addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
@@ -142,7 +143,7 @@ private:
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;
 
-    HostCallback callback_;
+    HostCallback callback_;  // never null (callbackOrStandIn)
     DspPlug plug_;
     Pin* pins_ = nullptr;  // pinCount_ Pins, owned
     std::int32_t pinCount_ = 0;

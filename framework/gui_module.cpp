@@ -6,39 +6,13 @@
 
 namespace dsp2gui {
 
-namespace {
-
-constexpr std::uint32_t kAlive = 0x47554921;  // "!IUG": a GUI part between construction and Close
-
-}  // namespace
-
 // ------------------------------------------------------------- GuiPin
-
-std::int32_t GuiPin::getInt() const noexcept {
-    std::int32_t cell = 0;
-    module_->callHost(kGuiHostGetPinValue, indexOf(pin_), 0, &cell);
-    return cell;
-}
-
-float GuiPin::getFloat() const noexcept {
-    std::int32_t cell = 0;
-    module_->callHost(kGuiHostGetPinValue, indexOf(pin_), 0, &cell);
-    float value;
-    std::memcpy(&value, &cell, sizeof value);
-    return value;
-}
 
 TextBuffer GuiPin::getText() const noexcept {
     // Copied at once: the host's buffer is valid only until we have read it.
     // A host that answers null has no text for the pin: the empty text.
     const auto* text = reinterpret_cast<const char*>(module_->callHost(kGuiHostGetPinText, indexOf(pin_)));
     return TextBuffer(text ? std::string_view(text) : std::string_view());
-}
-
-void GuiPin::setInt(std::int32_t value) const noexcept { module_->callHost(kGuiHostSetPinValue, indexOf(pin_), value); }
-
-void GuiPin::setFloat(float value) const noexcept {
-    module_->callHost(kGuiHostSetPinValue, indexOf(pin_), 0, nullptr, value);
 }
 
 void GuiPin::setText(std::string_view text) const noexcept {
@@ -69,7 +43,7 @@ void GuiPin::setExtraText(std::string_view text) const noexcept {
 // ---------------------------------------------------------- GuiModule
 
 GuiModule::GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites) noexcept
-    : callback_(callback), aliveTag_(kAlive), requests_(&requestsFor(ownWrites)), ownWrites_(ownWrites) {
+    : callback_(callbackOrStandIn(callback)), requests_(&requestsFor(ownWrites)), ownWrites_(ownWrites) {
     std::memset(&plug_, 0, sizeof plug_);
     plug_.magic = kGuiPlugMagic;
     plug_.version = 1;
@@ -78,13 +52,16 @@ GuiModule::GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites)
     plug_.object = this;
 }
 
-GuiModule::~GuiModule() { aliveTag_ = 0; }
+GuiModule::~GuiModule() { plug_.magic = 0; }
 
+// The magic stands for a live part (the destructor clears it), and the part
+// the record names must own it: a stale, foreign or rewritten record is
+// refused.
 GuiModule* GuiModule::fromPlug(void* plug) noexcept {
     auto* record = static_cast<GuiPlug*>(plug);
     if (!record || record->magic != kGuiPlugMagic) return nullptr;
     auto* module = static_cast<GuiModule*>(record->object);
-    if (!module || module->aliveTag_ != kAlive || module->plug() != record) return nullptr;
+    if (!module || module->plug() != record) return nullptr;
     return module;
 }
 
@@ -179,11 +156,5 @@ void GuiModule::close() {}
 void GuiModule::onConnected(TablePin) {}
 void GuiModule::onDisconnected(TablePin) {}
 void GuiModule::onPinChanged(GuiPin) {}
-
-intptr_t GuiModule::callHost(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
-                             float number) noexcept {
-    if (!callback_) return 0;
-    return callback_(&plug_, request, index, value, pointer, number);
-}
 
 }  // namespace dsp2gui

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,8 @@ public:
         return static_cast<Pins>(indexOf(pin_));
     }
 
+    // The number accessors are defined after GuiModule, inline: a relay
+    // makes one of each per value.
     std::int32_t getInt() const noexcept;
     bool getBool() const noexcept { return getInt() != 0; }
     float getFloat() const noexcept;
@@ -90,8 +93,7 @@ public:
 
     GuiPlug* plug() noexcept { return &plug_; }
 
-    virtual intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
-                              float number);
+    intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
     // Hooks, all on the host's GUI thread.
     // First: `keepValues` is true when the host opens with index 1.
     virtual void onOpen(bool keepValues);
@@ -118,7 +120,9 @@ public:
     void setExtraText(TablePinName auto pin, std::string_view text) noexcept { getPin(pin).setExtraText(text); }
 
     intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
-                      float number = 0.0f) noexcept;
+                      float number = 0.0f) noexcept {
+        return callback_(&plug_, request, index, value, pointer, number);
+    }
 
     // The GUI object behind a plug address from the host, or null.
     static GuiModule* fromPlug(void* plug) noexcept;
@@ -162,13 +166,32 @@ private:
     static constexpr RequestTable requestsFor() noexcept;
     static const RequestTable& requestsFor(OwnWrites mode) noexcept;
 
-    HostCallback callback_;
-    GuiPlug plug_;
-    std::uint32_t aliveTag_;
+    HostCallback callback_;  // never null (callbackOrStandIn)
+    GuiPlug plug_;  // its magic is cleared on destruction: it also says the part is alive
     const RequestTable* requests_;  // the rows for this part's OwnWrites
     OwnWrites ownWrites_;
     bool busy_ = false;
     bool resetPending_ = false;
 };
+
+inline std::int32_t GuiPin::getInt() const noexcept {
+    std::int32_t cell = 0;
+    module_->callHost(kGuiHostGetPinValue, indexOf(pin_), 0, &cell);
+    return cell;
+}
+
+inline float GuiPin::getFloat() const noexcept {
+    std::int32_t cell = 0;
+    module_->callHost(kGuiHostGetPinValue, indexOf(pin_), 0, &cell);
+    return std::bit_cast<float>(cell);
+}
+
+inline void GuiPin::setInt(std::int32_t value) const noexcept {
+    module_->callHost(kGuiHostSetPinValue, indexOf(pin_), value);
+}
+
+inline void GuiPin::setFloat(float value) const noexcept {
+    module_->callHost(kGuiHostSetPinValue, indexOf(pin_), 0, nullptr, value);
+}
 
 }  // namespace dsp2gui

@@ -1,4 +1,5 @@
-// Allocation for the objects the host creates through makeModule.
+// Allocation for the objects the host creates through makeModule, and the
+// host callback they keep.
 //
 // Both halves are created with malloc (through the nothrow form of new, so a
 // failed allocation gives null instead of an exception) and delete themselves
@@ -7,8 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "framework/abi/plugs.h"
 
 namespace dsp2gui {
 
@@ -24,6 +28,20 @@ public:
     // Only nothrow creation is allowed.
     static void* operator new(std::size_t) = delete;
     static void* operator new[](std::size_t) = delete;
+
+protected:
+    // The callback a part keeps: the host's, or for a host that passed none a
+    // stand-in that answers every request with 0, so that no request made on
+    // the audio path has to test for it.
+    static HostCallback callbackOrStandIn(HostCallback callback) noexcept {
+        return callback ? callback : &answerNothing;
+    }
+
+private:
+    static intptr_t DSP2GUI_CALL answerNothing(void*, std::int32_t, std::int32_t, std::int32_t, void*,
+                                               float) noexcept {
+        return 0;
+    }
 };
 
 }  // namespace dsp2gui
