@@ -81,10 +81,10 @@ constexpr double defaultNumber(const char* text) noexcept {
 }
 
 template <std::size_t N>
-constexpr StartingValues<N> startingValuesOf(const std::array<PinSpec, N>& table) noexcept {
+constexpr StartingValues<N> startingValuesOf(const std::array<PinRow, N>& table) noexcept {
     StartingValues<N> result;
     for (std::size_t row = 1; row < N; ++row) {
-        const PinSpec& pin = table[row];
+        const PinRow& pin = table[row];
         if (row != 1 && !pin.defaultValue) continue;  // the relay input has none: its zero
         StartingValue value{TablePin{static_cast<std::int32_t>(row)}, pin.datatype, 0, 0.0f, ""};
         if (pin.defaultValue && pin.datatype == kPinText) {

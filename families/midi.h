@@ -81,7 +81,7 @@ private:
 
 // A MIDI module's table.
 template <ModulePins Pins, std::size_t N>
-constexpr std::array<PinSpec, N> midiPinTable(const PinSpec (&rows)[N]) noexcept {
+constexpr std::array<PinRow, N> midiPinTable(const PinRow (&rows)[N]) noexcept {
     return buildPinTable<Pins>(rows, MidiDsp::kStoragePlan);
 }
 

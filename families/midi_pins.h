@@ -60,7 +60,7 @@ inline constexpr const char* kChannelConditionList = "Any=-1,1=1,2,3,4,5,6,7,8,9
 
 // The table shared by MIDI2GuiText, MIDI2GuiInt and MIDI2GuiFloat, which
 // differ only in the output data type and the name of the combined output.
-constexpr std::array<PinSpec, kPinCount<MidiPin>> outputTable(const char* combinedName, PinDatatype outType) noexcept {
+constexpr std::array<PinRow, kPinCount<MidiPin>> outputTable(const char* combinedName, PinDatatype outType) noexcept {
     return midiPinTable<MidiPin>({
         {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut},
         {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn},

@@ -53,10 +53,10 @@ struct RelayCells {
 // The table of a module whose DSP part keeps RelayCells: each row's storage
 // is the cell at its position.
 template <ModulePins Pins, std::size_t N>
-constexpr std::array<PinSpec, N> relayPinTable(const PinSpec (&rows)[N]) noexcept {
+constexpr std::array<PinRow, N> relayPinTable(const PinRow (&rows)[N]) noexcept {
     static_assert(N <= RelayCells::kMaxPins, "one storage cell per table row");
     return buildPinTable<Pins>(
-        rows, [](std::size_t row, const PinSpec&) { return static_cast<std::int32_t>(sizeof(RelayCell) * row); });
+        rows, [](std::size_t row, const PinRow&) { return static_cast<std::int32_t>(sizeof(RelayCell) * row); });
 }
 
 // The table of the plain relays, in this order.

@@ -185,7 +185,7 @@ private:
 // sampling parameters in this order, then (Volts2GuiInt) "Rounding Mode" as
 // a DSP pin; GUI-only rows anywhere.
 template <ModulePins Pins, std::size_t N>
-constexpr std::array<PinSpec, N> voltsPinTable(const PinSpec (&rows)[N]) noexcept {
+constexpr std::array<PinRow, N> voltsPinTable(const PinRow (&rows)[N]) noexcept {
     return buildPinTable<Pins>(rows, VoltsDsp::kStoragePlan);
 }
 

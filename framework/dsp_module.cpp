@@ -195,7 +195,7 @@ void DspModule::handleEvent(const DspEvent& event) {
 bool DspModule::getPinProperties(TablePin tablePin, PinProperties& properties) {
     const std::int32_t index = indexOf(tablePin);
     if (index < 0 || static_cast<std::size_t>(index) >= table_.size()) return false;
-    const PinSpec& row = table_[static_cast<std::size_t>(index)];
+    const PinRow& row = table_[static_cast<std::size_t>(index)];
     properties.variable = storageAt(row.storageOffset);
     properties.direction = row.direction;
     properties.datatype = row.datatype;

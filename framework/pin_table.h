@@ -21,7 +21,7 @@ namespace dsp2gui {
 // No storage in the DSP object: the pin uses the Pin's own storage, or none.
 inline constexpr std::int32_t kNoStorage = -1;
 
-struct PinSpec {
+struct PinRow {
     const char* name;  // display name, used exactly (trailing blanks included)
     PinDirection direction;
     PinDatatype datatype;
@@ -33,13 +33,13 @@ struct PinSpec {
     constexpr bool guiOnly() const noexcept { return !pinIsDspSide(flags); }
 };
 
-using PinTable = std::span<const PinSpec>;
+using PinTable = std::span<const PinRow>;
 
 // The relay pins every module's table begins with.
-constexpr PinSpec relayOutPin(PinDatatype type) noexcept {
+constexpr PinRow relayOutPin(PinDatatype type) noexcept {
     return {"DSP 2 GUI - Out", kPinOut, type, nullptr, nullptr, kPinFlagsRelayOut};
 }
-constexpr PinSpec relayInPin(PinDatatype type) noexcept {
+constexpr PinRow relayInPin(PinDatatype type) noexcept {
     return {"DSP 2 GUI - In", kPinIn, type, nullptr, nullptr, kPinFlagsRelayIn};
 }
 
@@ -47,9 +47,9 @@ constexpr PinSpec relayInPin(PinDatatype type) noexcept {
 // (called once per row, in order, with the row's position and the row).
 // The enumeration must name exactly the rows, in their order.
 template <ModulePins Pins, std::size_t N, class Place>
-constexpr std::array<PinSpec, N> buildPinTable(const PinSpec (&rows)[N], Place place) noexcept {
+constexpr std::array<PinRow, N> buildPinTable(const PinRow (&rows)[N], Place place) noexcept {
     static_assert(N == kPinCount<Pins>, "the pin enumeration names every row of the table, in order");
-    std::array<PinSpec, N> table{};
+    std::array<PinRow, N> table{};
     for (std::size_t row = 0; row < N; ++row) {
         table[row] = rows[row];
         table[row].storageOffset = place(row, rows[row]);
@@ -74,7 +74,7 @@ struct FieldsThenCells {
     std::size_t nextField = 0;
     std::int32_t nextCell = 0;
 
-    constexpr std::int32_t operator()(std::size_t, const PinSpec& row) noexcept {
+    constexpr std::int32_t operator()(std::size_t, const PinRow& row) noexcept {
         if (row.guiOnly()) {
             if (nextCell >= cellCount) tableHasMoreRowsThanStorage();
             return firstCell + cellSize * nextCell++;

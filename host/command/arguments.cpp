@@ -4,15 +4,15 @@ namespace plughost::command {
 
 namespace {
 
-const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
-    for (const OptionSpec& option : options)
+const OptionRule* findOption(const std::vector<OptionRule>& options, const std::string& name) {
+    for (const OptionRule& option : options)
         if (name == option.name || (option.alias && name == option.alias)) return &option;
     return nullptr;
 }
 
 }  // namespace
 
-bool parseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
+bool parseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                     Arguments& parsed, std::string& error) {
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -31,7 +31,7 @@ bool parseArguments(const std::vector<std::string>& arguments, const std::vector
         }
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const OptionSpec* option = findOption(options, name);
+        const OptionRule* option = findOption(options, name);
         if (!option) {
             error = "unknown option " + name;
             return false;

@@ -9,7 +9,7 @@
 
 namespace plughost::command {
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;   // "--json", "-o"
     bool takesValue;
     const char* alias = nullptr;  // another spelling ("--output" for "-o")
@@ -29,7 +29,7 @@ struct Arguments {
 
 // False, with a one-line `error`, for an unknown option, an option without
 // its value or a switch with a value that is no yes or no.
-bool parseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& options,
+bool parseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                     Arguments& parsed, std::string& error);
 
 }  // namespace plughost::command

@@ -35,7 +35,7 @@ int usageError(std::ostream& err, const std::string& command, const std::string&
 // Parses a command's arguments; false, with the message written, on a bad
 // command line.
 bool readArguments(const std::string& command, const std::vector<std::string>& arguments,
-                   const std::vector<OptionSpec>& options, Arguments& parsed, std::ostream& err) {
+                   const std::vector<OptionRule>& options, Arguments& parsed, std::ostream& err) {
     std::string error;
     if (parseArguments(arguments, options, parsed, error)) return true;
     usageError(err, command, error);

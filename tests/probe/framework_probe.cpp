@@ -49,7 +49,7 @@ constexpr auto kPins = buildPinTable<Pins>(
         {"Text Out", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui, kNoStorage},
         {"Extra", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp | kPinFlagRepeatLast, kNoStorage},
     },
-    [](std::size_t, const PinSpec& row) { return row.storageOffset; });
+    [](std::size_t, const PinRow& row) { return row.storageOffset; });
 
 constexpr DspPin kIntInPin{1}, kRoutinePin{2}, kVoltsPin{3}, kVoltsOutPin{4};
 constexpr std::int32_t kTickReport = 4242;

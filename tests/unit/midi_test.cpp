@@ -203,7 +203,7 @@ TEST(MidiNumbersTest, CombinedFloatIsTheUnsignedValueRoundedToNearestEven) {
 // ---------------------------------------------------------------- pin tables
 
 // The pins whose change clears the outputs must be exactly the parameters.
-std::vector<std::string> clearingPinNames(const PinSpec* table, std::size_t count, bool hasConditions) {
+std::vector<std::string> clearingPinNames(const PinRow* table, std::size_t count, bool hasConditions) {
     std::vector<std::string> names;
     int dspPin = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -226,7 +226,7 @@ TEST(MidiPinsTest, ParameterPinsAreTheOnesThatClear) {
 
 // The enumerations the GUI halves use name the rows they stand for.
 template <class Pins, class Table>
-const PinSpec& row(const Table& table, Pins pin) {
+const PinRow& row(const Table& table, Pins pin) {
     return table[static_cast<std::size_t>(pin)];
 }
 
