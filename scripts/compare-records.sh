@@ -7,7 +7,8 @@
 # `plughost run --trace` replays on either build.
 #
 #   scripts/compare-records.sh                 build/linux-x64/records/*.txt against
-#                                              linux-x86 and win64
+#                                              linux-x86, win64 and the shipped win32
+#                                              files (run by the i386 plughost)
 #   scripts/compare-records.sh A B [SCENARIO]  two record files
 set -u
 cd "$(dirname "$0")/.."
@@ -43,20 +44,22 @@ if [ $# -ge 2 ]; then
 fi
 
 reference=linux-x64
-others="linux-x86 win64"
+# Each other build's record folder under build/, named as reported.
+others="linux-x86/records win64/records linux-x86/records-win32"
 status=0
 count=0
 for file in build/$reference/records/*.txt; do
     [ -f "$file" ] || break
     name=$(basename "$file" .txt)
     count=$((count + 1))
-    for preset in $others; do
-        other=build/$preset/records/$name.txt
+    for folder in $others; do
+        other=build/$folder/$name.txt
+        label=$(echo "$folder" | tr / -)
         if [ ! -f "$other" ]; then
-            echo "records: $preset wrote no record $name.txt"
+            echo "records: no record $other"
             status=1
         else
-            compare "$file" "$other" "build/record-differences/$name-$preset.scenario" || status=1
+            compare "$file" "$other" "build/record-differences/$name-$label.scenario" || status=1
         fi
     done
 done
@@ -64,5 +67,5 @@ if [ "$count" -eq 0 ]; then
     echo "records: none in build/$reference/records"
     exit 1
 fi
-[ $status -eq 0 ] && echo "records: the random runs of $count modules agree line for line on $reference, linux-x86 and win64"
+[ $status -eq 0 ] && echo "records: the random runs of $count modules agree line for line on $reference, linux-x86, win64 and the shipped win32 files"
 exit $status

@@ -15,7 +15,7 @@ for preset in linux-x64 linux-x64-tsan linux-x86 win32 win64 fuzz reliability li
     [ "$preset" = reliability ] && log=build/linux-x64-release/ctest-reliability.log
     jobs=2
     # Transcripts of this run only: the agreement check below compares them.
-    rm -f build/$preset/transcripts/*.txt build/$preset/transcripts-win32/*.txt build/$preset/records/*.txt
+    rm -f build/$preset/transcripts/*.txt build/$preset/transcripts-win32/*.txt build/$preset/records/*.txt build/$preset/records-win32/*.txt
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
     total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
