@@ -144,7 +144,7 @@ TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
             environment.input = &input;
             const int code = plughost::command::runCommand(arguments, out, err, environment);
             const bool checking = command[0] == "check";
-            EXPECT_EQ(code, checking ? 1 : 3) << c.module << " " << command[0];
+            EXPECT_EQ(code, 3) << c.module << " " << command[0];
             EXPECT_TRUE(contains(checking ? out.str() : err.str(), c.message))
                 << c.module << " " << command[0] << ":\n" << out.str() << err.str();
         }
