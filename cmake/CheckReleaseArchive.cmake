@@ -42,7 +42,9 @@ set(expected README.txt LICENSE.txt CHANGELOG.txt SHA256SUMS.txt)
 foreach(module IN LISTS MODULES)
   list(APPEND expected modules/${module}.sem)
 endforeach()
-file(GLOB docs RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/*)
+# The reference a synth builder reads: the module reference and its plots
+# (docs/ also holds the module authors' guide, which is not for them).
+file(GLOB docs RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/modules.md ${SOURCE_DIR}/docs/*.svg)
 foreach(doc IN LISTS docs)
   list(APPEND expected reference/${doc})
 endforeach()

@@ -11,7 +11,7 @@ foreach(module IN LISTS MODULES)
 endforeach()
 file(COPY_FILE ${SOURCE_DIR}/LICENSE ${root}/LICENSE.txt)
 file(COPY_FILE ${SOURCE_DIR}/CHANGELOG.md ${root}/CHANGELOG.txt)
-file(GLOB reference_files ${SOURCE_DIR}/docs/*)
+file(GLOB reference_files ${SOURCE_DIR}/docs/modules.md ${SOURCE_DIR}/docs/*.svg)
 file(COPY ${reference_files} DESTINATION ${root}/reference)
 
 # The readme's module list: each file with the purpose line of its reference

@@ -4,7 +4,7 @@
 # Packed by cmake/PackRelease.cmake; scripts/fill-dist.sh copies it to dist/.
 set(DSP2GUI_ARCHIVE_NAME dsp2gui-${PROJECT_VERSION}-win32)
 set(DSP2GUI_ARCHIVE ${CMAKE_BINARY_DIR}/${DSP2GUI_ARCHIVE_NAME}.zip)
-file(GLOB archive_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/* ${CMAKE_SOURCE_DIR}/modules/*/reference.md)
+file(GLOB archive_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/modules.md ${CMAKE_SOURCE_DIR}/docs/*.svg ${CMAKE_SOURCE_DIR}/modules/*/reference.md)
 set(module_files "")
 foreach(module IN LISTS DSP2GUI_MODULES)
   list(APPEND module_files ${DSP2GUI_MODULE_OUTPUT_DIR}/${module}.sem)
