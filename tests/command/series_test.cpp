@@ -8,31 +8,16 @@
 #include <vector>
 
 #include "host/command/commands.h"
+#include "tests/command/plughost_call.h"
 
 namespace {
 
 using plughost::command::nativePath;
 using plughost::command::runCommand;
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome plughost(const std::vector<std::string>& arguments, const std::string& input) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    plughost::command::Environment environment;
-    environment.program = nativePath(PLUGHOST_PROGRAM);
-    environment.input = &in;
-    const int code = runCommand(arguments, out, err, environment);
-    return {code, out.str(), err.str()};
-}
-
-std::string shipped(const std::string& deliverable) {
-    return nativePath(std::string(DSP2GUI_MODULE_DIR) + "/" + deliverable + ".sem");
-}
+using commandtest::Outcome;
+using commandtest::plughost;
+using commandtest::shipped;
 
 std::string seriesFile(const std::string& name) {
     return nativePath(std::string(DSP2GUI_TEST_MODULE_DIR) + "/" + name + ".csv");
