@@ -295,6 +295,19 @@ intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void
     }
 }
 
+PinValue noticedValue(const PinInfo& pin, const char* text) {
+    PinValue value;
+    if (text) {
+        value.text = text;
+    } else if (pin.datatype == kPinText) {
+        const char* stored = loadTextPointer(pin.variable);
+        value.text = stored ? stored : "";
+    } else {
+        static_cast<HeldNumber&>(value) = loadNumber(pin.variable, pin.datatype);
+    }
+    return value;
+}
+
 // The change notice of a DSP output: the host takes the value (from storage,
 // or the text sent) and, for the relay output, carries it to GUI pin 1.
 void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
@@ -303,15 +316,7 @@ void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
         finding("change notice on unknown DSP pin " + std::to_string(dspNumber));
         return;
     }
-    PinValue value;
-    if (text) {
-        value.text = text;
-    } else if (pin->datatype == kPinText) {
-        const char* stored = loadTextPointer(pin->variable);
-        value.text = stored ? stored : "";
-    } else {
-        static_cast<HeldNumber&>(value) = loadNumber(pin->variable, pin->datatype);
-    }
+    PinValue value = noticedValue(*pin, text);
     dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](int32_t tablePin) {
         PinValue& target = values_[static_cast<size_t>(tablePin)];

@@ -73,6 +73,10 @@ struct PinValue : HeldNumber {  // intValue: Int, Bool, Enum; floatValue: Float
     std::u16string extraText;
 };
 
+// The value a change notice of a DSP output carries: the text sent with it,
+// or what the pin's storage holds now.
+PinValue noticedValue(const PinInfo& pin, const char* text);
+
 // Samples for a Volts input: the value at a sample clock.
 using SampleSource = std::function<float(int64_t clock)>;
 

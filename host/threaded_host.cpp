@@ -346,15 +346,7 @@ private:
             dspFindings_.push_back("change notice on unknown DSP pin " + std::to_string(dspNumber));
             return;
         }
-        PinValue value;
-        if (text) {
-            value.text = text;
-        } else if (pin->datatype == kPinText) {
-            const char* stored = loadTextPointer(pin->variable);
-            value.text = stored ? stored : "";
-        } else {
-            static_cast<HeldNumber&>(value) = loadNumber(pin->variable, pin->datatype);
-        }
+        PinValue value = noticedValue(*pin, text);
         if (carriesToGui(pin->tablePin, pins_.size())) ++report.relaysSent;
         toGui_.post({pin->tablePin, std::move(value)});
     }
