@@ -11,11 +11,13 @@
 // A path through the lean host is counted twice: whole (host included) and
 // as "<id>/module-share", the instructions that ran inside module code. The
 // share is what the budget holds, so that the bench host's own code does not
-// move it. Switching collection at each crossing costs callgrind a few
-// counted instructions itself; the dump "crossing-cost" measures them and
-// each share's dump names its crossings, so the script takes them off.
+// move it. Collection is switched on while module code runs; the switch sits
+// in the host's code, so each window also opens and closes on a few host
+// instructions (its side of the crossing, the callback's entry and exit).
+// The script therefore counts, in a share's dump, only the instructions of
+// the module's file and of the libraries it calls, never this program's.
 //
-// Dump names: "<id> <units> <crossings>".
+// Dump names: "<id> <units>".
 //
 // Arguments: optional substrings; only paths whose id contains one of them run.
 #include <valgrind/callgrind.h>
@@ -36,12 +38,6 @@ constexpr int kPasses = 3;
 
 int main(int argc, char** argv) {
     std::vector<std::string> wanted(argv + 1, argv + argc);
-    // What following the running code costs per crossing, taken off the
-    // module shares by the script.
-    bench::collectModuleShareOnly(true);
-    bench::emptyCrossings(1000);
-    bench::collectModuleShareOnly(false);
-    CALLGRIND_DUMP_STATS_AT("crossing-cost 1000 0");
     const auto paths = bench::allHotPaths(bench::builtModuleDirectory(), bench::builtDeliverables());
     for (const bench::HotPath& path : paths) {
         if (!wanted.empty()) {
@@ -56,18 +52,16 @@ int main(int argc, char** argv) {
         CALLGRIND_TOGGLE_COLLECT;
         const std::string units = std::to_string(kPasses * path.unitsPerPass);
         // The macro keeps the text's address past this statement: named strings.
-        const std::string whole = path.id + " " + units + " 0";
+        const std::string whole = path.id + " " + units;
         CALLGRIND_DUMP_STATS_AT(whole.c_str());
         const bool share = path.throughHost;
         std::printf("path %s %s %d %s %s | %s\n", path.id.c_str(), path.ours ? "ours" : "peer",
                     path.budgeted && !share ? 1 : 0, path.unit.c_str(), path.group.c_str(), path.label.c_str());
         if (!share) continue;
-        const std::int64_t crossingsBefore = bench::allCrossings();
         bench::collectModuleShareOnly(true);
         for (int i = 0; i < kPasses; ++i) pass();
         bench::collectModuleShareOnly(false);
-        const std::string crossings = std::to_string(bench::allCrossings() - crossingsBefore);
-        const std::string moduleShare = path.id + "/module-share " + units + " " + crossings;
+        const std::string moduleShare = path.id + "/module-share " + units;
         CALLGRIND_DUMP_STATS_AT(moduleShare.c_str());
         std::printf("path %s/module-share ours %d %s %s, module's own share | inside module code\n", path.id.c_str(),
                     path.budgeted ? 1 : 0, path.unit.c_str(), path.group.c_str());

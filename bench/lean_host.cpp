@@ -26,7 +26,6 @@ Running gRunning = Running::Host;
 namespace {
 
 bool moduleShareOnly = false;
-std::int64_t crossingsOfAllHosts = 0;
 bool collecting = false;
 
 // Switches callgrind's collection to follow the code that runs.
@@ -43,7 +42,6 @@ class IntoModule {
 public:
     IntoModule(std::int64_t& crossings, Running part) : saved_(gRunning) {
         ++crossings;
-        ++crossingsOfAllHosts;
         gRunning = part;
         follow(gRunning);
     }
@@ -61,7 +59,6 @@ class BackInHost {
 public:
     explicit BackInHost(std::int64_t& crossings) : saved_(gRunning) {
         ++crossings;
-        ++crossingsOfAllHosts;
         gRunning = Running::Host;
         follow(gRunning);
     }
@@ -80,16 +77,6 @@ void collectModuleShareOnly(bool on) {
     if (!on && collecting) DSP2GUI_TOGGLE_COLLECT();
     collecting = false;
     moduleShareOnly = on;
-}
-
-std::int64_t allCrossings() { return crossingsOfAllHosts; }
-
-void emptyCrossings(int count) {
-    std::int64_t crossings = 0;
-    for (int i = 0; i < count; ++i) {
-        IntoModule into(crossings, Running::DspPart);
-        asm volatile("" ::: "memory");
-    }
 }
 
 LeanHost::LeanHost(const plughost::ModuleLibrary& library, Options options)

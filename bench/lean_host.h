@@ -34,14 +34,11 @@ enum class Running { Host, DspPart, GuiPart };
 extern Running gRunning;
 
 // Under callgrind: when set, instructions are collected only while module
-// code runs (collection follows gRunning), which gives a module's own share
-// of a path through the host.
+// code runs (collection follows gRunning). The edges of that window still
+// hold a little of the host's own code (its side of each crossing); the
+// budget script counts only what ran outside this program, so those do not
+// count as the module's.
 void collectModuleShareOnly(bool on);
-// Crossings of every lean host so far.
-std::int64_t allCrossings();
-// Enters and leaves module code `count` times with nothing inside: what
-// following the running code costs callgrind per boundary crossing.
-void emptyCrossings(int count);
 
 class LeanHost {
 public:

@@ -22,22 +22,33 @@ tolerance=1.10
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! "$valgrind" --tool=callgrind --collect-atstart=no --combine-dumps=yes \
+# Names uncompressed, so that each dump's objects can be told apart by path.
+if ! "$valgrind" --tool=callgrind --collect-atstart=no --combine-dumps=yes --compress-strings=no \
         --callgrind-out-file="$work/callgrind.out" "$program" >"$work/paths" 2>"$work/valgrind.log"; then
     cat "$work/valgrind.log" >&2
     echo "instruction-budget: $program failed under callgrind" >&2
     exit 1
 fi
 
-# "<id> <instructions per unit>" for every dump. A dump is named
-# "<id> <units> <crossings>"; a module share's crossings each cost what the
-# "crossing-cost" dump measured per crossing, which is taken off.
-awk '/^desc: Trigger: Client Request: / { id = $5; units = $6; crossings = $7 }
-     /^totals: / {
-         if (id == "crossing-cost") { perCrossing = $2 / units; id = ""; next }
-         if (id != "") printf "%s %.1f\n", id, ($2 - perCrossing * crossings) / units
-         id = ""
-     }' "$work/callgrind.out" >"$work/counts"
+# "<id> <instructions per unit>" for every dump (named "<id> <units>"). A
+# whole path counts every instruction; a module share ("/module-share")
+# counts only the instructions that ran outside the program itself, in the
+# module's file and the libraries it calls: the host's side of each crossing
+# falls inside the collection window but is not the module's.
+awk -v program="/$(basename "$program")" '
+    function ownCode(object) { return substr(object, length(object) - length(program) + 1) != program }
+    /^desc: Trigger: Client Request: / { id = $5; units = $6; share = (id ~ /\/module-share$/); outside = 0; next }
+    /^ob=/ { inModule = ownCode(substr($0, 4)); next }
+    /^calls=/ { inclusiveNext = 1; next }
+    /^[0-9+*-]/ {
+        if (inclusiveNext) { inclusiveNext = 0; next }  # a call line: the callee counts in its own block
+        if (inModule) outside += $NF
+        next
+    }
+    /^totals: / {
+        if (id != "") printf "%s %.1f\n", id, (share ? outside : $2) / units
+        id = ""
+    }' "$work/callgrind.out" >"$work/counts"
 [ -s "$work/counts" ] || { echo "instruction-budget: no counts from callgrind" >&2; exit 1; }
 # make bench keeps the counts for its goals.
 [ -n "${DSP2GUI_BENCH_COUNTS:-}" ] && cp "$work/counts" "$DSP2GUI_BENCH_COUNTS"
