@@ -31,6 +31,7 @@ constexpr CheckEntry kChecks[] = {
     {"connections", checkConnections, true, false},
     {"random", checkRandom, true, true},
     {"independence", checkIndependence, true, false},
+    {"threads", checkThreads, true, false},
 };
 
 const CheckEntry* findCheck(const std::string& name) {

@@ -3,7 +3,7 @@
 // fixes (the exports, the properties record, the plug records, the answers
 // to requests, the pin table) or at what any module must survive (many
 // instances, pin counts, connection changes, random host actions with every
-// write echoed, other instances alongside).
+// write echoed, other instances alongside, the host's threads).
 //
 // The checks run in child processes, so that a module that crashes or hangs
 // is reported as such and the next check still runs: on Linux one child per

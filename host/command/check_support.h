@@ -85,5 +85,6 @@ CheckResult checkLifecycle(const CheckInput& input);
 CheckResult checkConnections(const CheckInput& input);
 CheckResult checkRandom(const CheckInput& input);
 CheckResult checkIndependence(const CheckInput& input);
+CheckResult checkThreads(const CheckInput& input);
 
 }  // namespace plughost::command

@@ -1,6 +1,6 @@
 // The checks of what any module must survive: pin counts, many instances,
-// connection changes, random host actions with every write echoed and
-// other instances alongside.
+// connection changes, random host actions with every write echoed, other
+// instances alongside, and the host's threads.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "host/command/scenario_runner.h"
 #include "host/module_library.h"
 #include "host/pin_text.h"
+#include "host/threaded_host.h"
 
 namespace plughost::command {
 
@@ -281,6 +282,40 @@ CheckResult checkIndependence(const CheckInput& input) {
     }
     return {"independence", CheckStatus::Passed,
             std::to_string(kPairs) + " instances wrote the same with another instance alongside as alone"};
+}
+
+// The module as the host runs it: DSP parts on two audio threads, GUI parts
+// on the user-interface thread, three instances per audio thread, relays
+// carried between them through queues while the GUI side makes edits.
+CheckResult checkThreads(const CheckInput& input) {
+    ThreadedRunOptions run;
+    run.seed = static_cast<uint32_t>(input.options.seed);
+    input.journal.note("# " + std::to_string(run.audioThreads) + " audio threads with " +
+                       std::to_string(run.instancesPerGroup) + " instances each and the GUI thread, " +
+                       std::to_string(run.blocks) + " blocks of " + std::to_string(run.blockSize) +
+                       " samples, seed " + std::to_string(run.seed) + " (no scenario replays threads)");
+    const ThreadedRunReport report = runThreaded(*input.module->library, run);
+    if (!report.error.empty()) return {"threads", CheckStatus::Failed, report.error};
+    Findings findings;
+    uint64_t relays = 0, writes = 0, edits = 0;
+    for (size_t i = 0; i < report.instances.size(); ++i) {
+        const ThreadedInstanceReport& instance = report.instances[i];
+        const std::string where =
+            "instance " + std::to_string(i) + " (audio thread " + std::to_string(instance.group) + "): ";
+        for (const std::string& finding : instance.findings) findings.add(where + finding);
+        if (instance.relaysReceived != instance.relaysSent)
+            findings.add(where + std::to_string(instance.relaysSent) + " relays sent, " +
+                         std::to_string(instance.relaysReceived) + " reached the GUI part");
+        relays += instance.relaysReceived;
+        writes += instance.guiWrites;
+        edits += instance.guiEdits;
+    }
+    return findings.result("threads", std::to_string(report.instances.size()) + " instances on " +
+                                          std::to_string(run.audioThreads) +
+                                          " audio threads and the GUI thread: " + std::to_string(relays) +
+                                          " relays, " + std::to_string(writes) + " GUI writes, " +
+                                          std::to_string(edits) + " user edits (seed " + std::to_string(run.seed) +
+                                          ")");
 }
 
 }  // namespace plughost::command

@@ -55,10 +55,11 @@ const char kCheck[] =
     "Validates modules of this interface without knowing what they convert: the\n"
     "exports, the properties record, the plug records, the answers to requests, the\n"
     "pin table, then what any module must survive (pin counts, many instances,\n"
-    "connection changes, random host actions, another instance alongside). Each check\n"
-    "runs in a child process: a check that crashes is reported as crashed, one that\n"
-    "gives no answer within its time as hung, each with the host actions that led to\n"
-    "it as scenario lines to replay with plughost run.\n"
+    "connection changes, random host actions, another instance alongside, the DSP and\n"
+    "GUI parts of several instances on the host's audio and user-interface threads).\n"
+    "Each check runs in a child process: a check that crashes is reported as crashed,\n"
+    "one that gives no answer within its time as hung, each with the host actions that\n"
+    "led to it as scenario lines to replay with plughost run.\n"
     "\n"
     "  --json          the results as one JSON object (replay lines as an array)\n"
     "  --time S        seconds of random host actions (default 2)\n"
@@ -70,7 +71,8 @@ const char kCheck[] =
     "                  compare two builds line by line (scripts/compare-records.sh)\n"
     "  --seed N        seed of the random host actions (default 1)\n"
     "  --checks a,b    run these checks only: load, exports, properties, plugs, requests,\n"
-    "                  pin-table, pin-count, lifecycle, connections, random, independence\n";
+    "                  pin-table, pin-count, lifecycle, connections, random, independence,\n"
+    "                  threads\n";
 
 const char kDoc[] =
     "usage: plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] <module>...\n"

@@ -275,9 +275,9 @@ TEST(Check, PassesOnAShippedModuleAndOnOneWrittenWithoutTheFramework) {
         const auto json = parsed(result.out);
         EXPECT_EQ(json["modules"][0]["module"].string, module);
         const auto checks = checksOf(json);
-        EXPECT_EQ(checks.size(), 11u);
+        EXPECT_EQ(checks.size(), 12u);
         for (const auto& [name, entry] : checks) EXPECT_EQ(entry.status, "passed") << name << ": " << entry.message;
-        EXPECT_EQ(json["passed"].number, 11);
+        EXPECT_EQ(json["passed"].number, 12);
     }
 }
 
@@ -306,6 +306,7 @@ TEST(Check, ReportsEachFaultOfTheBrokenModules) {
         // the process dies and that is reported instead.
         {"raw_throwing", "connections", {"failed", "crashed"}, "", {}},
         {"raw_crash", "random", {"crashed"}, "host actions up to it:", {}},
+        {"raw_crash", "threads", {"crashed"}, "host actions up to it:", {}},
         {"raw_hang", "connections", {"hung"}, "no answer in 1 s; host actions up to it:", {"--timeout", "1"}},
     };
     for (const Case& c : cases) {
@@ -324,7 +325,7 @@ TEST(Check, ReportsEachFaultOfTheBrokenModules) {
             EXPECT_TRUE(contains(entry.message, "an exception escaped from the module: thrown by the GUI dispatch"))
                 << entry.message;
         }
-        if (std::string(c.module) == "raw_crash") {
+        if (std::string(c.module) == "raw_crash" && std::string(c.check) == "random") {
             // The journal ends with the action that crashed the module: a
             // negative value reaching the GUI part.
             ASSERT_FALSE(entry.replay.empty()) << entry.message;
@@ -349,7 +350,7 @@ TEST(Check, ModuleThatDoesNotLoadSkipsTheRest) {
     const auto checks = checksOf(json);
     EXPECT_EQ(checks.at("load").status, "failed");
     EXPECT_EQ(checks.at("random").status, "skipped");
-    EXPECT_EQ(json["skipped"].number, 10);
+    EXPECT_EQ(json["skipped"].number, 11);
 }
 
 TEST(Check, UsageErrors) {
