@@ -25,9 +25,10 @@ float floatOf(uint32_t bits) {
 constexpr uint32_t kQuietNan = 0x7FC00000u;
 constexpr uint32_t kNegativeQuietNan = 0xFFC00000u;
 
-}  // namespace
-
-std::string quoted(std::string_view text) {
+// A text in double quotes with the C escapes for quote, backslash, newline,
+// tab and return; every other byte outside printable ASCII is written as
+// `byteEscape` and two hex digits (\x for scenarios, \u00 for JSON).
+std::string quotedWith(std::string_view text, const char* byteEscape) {
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -49,7 +50,7 @@ std::string quoted(std::string_view text) {
                 break;
             default:
                 if (byte < 0x20 || byte > 0x7E) {
-                    out += "\\x";
+                    out += byteEscape;
                     out += kHexDigits[byte >> 4];
                     out += kHexDigits[byte & 15];
                 } else {
@@ -60,6 +61,10 @@ std::string quoted(std::string_view text) {
     out += '"';
     return out;
 }
+
+}  // namespace
+
+std::string quoted(std::string_view text) { return quotedWith(text, "\\x"); }
 
 std::string formatFloat(float value) {
     if (value != value) {
@@ -151,31 +156,7 @@ std::string hex32(uint32_t value) {
     return out;
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20 || byte > 0x7E) {
-            out += "\\u00";
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string jsonString(std::string_view text) { return quotedWith(text, "\\u00"); }
 
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
