@@ -1,9 +1,17 @@
 # make          the shipped set: the 32-bit Windows modules, the release archive
-#               dist/dsp2gui-<version>-win32.zip and the plughost command
-#               (build/linux-x64-release/host/plughost); installs only what those need
+#               dist/dsp2gui-<version>-win32.zip, the plughost command
+#               (build/linux-x64-release/host/plughost) and the modules it
+#               loads itself (build/linux-x64-release/modules/); installs only
+#               what those need
 # make test     every target with its tests, test programs, fuzzers and
-#               benchmarks, then every test; installs every tool the tests use
-# make install  plughost into $(PREFIX)/bin (PREFIX=/usr/local)
+#               benchmarks, then every test, the template project built
+#               against the installed SDK included; installs every tool the tests use
+# make install  the SDK for module authors into $(PREFIX) (default /usr/local):
+#               plughost and the i386 plughost it hands 32-bit modules to, the
+#               framework's headers and static libraries (linux-x64, win32), the
+#               CMake package find_package(dsp2gui), the mingw toolchain file,
+#               the template project (share/dsp2gui/template) and the modules
+# make sdk      the same tree as dist/dsp2gui-<version>-sdk-linux-x64.tar.gz
 # make docs     docs/modules.md and the sampling plots anew from the built modules
 # make fuzz     the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
 #               the inputs that found new coverage in tests/fuzz/corpus/
@@ -16,8 +24,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 PLUGHOST := build/linux-x64-release/host/plughost
 
-.PHONY: all setup setup-docs setup-test build build-test dist test install docs fuzz bench bench-baseline \
-        clean exhaustive
+.PHONY: all setup setup-docs setup-test build build-sdk build-test dist test install sdk docs fuzz bench \
+        bench-baseline clean exhaustive
 
 all: dist
 
@@ -41,8 +49,8 @@ build: setup
 	@echo "==== build win32: the modules and the release archive"
 	@cmake --build --preset win32 --target release_archive -j $(JOBS)
 	@$(call configure,linux-x64-release)
-	@echo "==== build linux-x64-release: plughost"
-	@cmake --build --preset linux-x64-release --target plughost_tool -j $(JOBS)
+	@echo "==== build linux-x64-release: plughost and the modules it loads"
+	@cmake --build --preset linux-x64-release --target plughost_tool modules -j $(JOBS)
 
 dist: build
 	@scripts/fill-dist.sh
@@ -60,8 +68,18 @@ build-test: setup-test
 test: build-test
 	@scripts/test-all.sh
 
-install: build
-	@cmake --install build/linux-x64-release --prefix "$(PREFIX)" --component plughost
+# What the SDK takes beyond `make`: the i386 plughost.
+build-sdk: build
+	@$(call configure,linux-x86)
+	@echo "==== build linux-x86: the i386 plughost, for the 32-bit modules"
+	@cmake --build --preset linux-x86 --target plughost_tool -j $(JOBS)
+
+install: build-sdk
+	@scripts/install-sdk.sh "$(PREFIX)"
+	@echo "installed the SDK in $(PREFIX); the template: $(PREFIX)/share/dsp2gui/template"
+
+sdk: build-sdk
+	@scripts/pack-sdk.sh
 
 docs: setup-docs
 	@$(call configure,linux-x64-release)

@@ -9,6 +9,7 @@ namespace plughost {
 
 enum class ModuleFormat {
     Unreadable,  // cannot be opened or read
+    Folder,      // a folder, not a file
     Unknown,     // none of the formats below
     Elf32,       // ELF, 32-bit (a Linux i386 module)
     Elf64,       // ELF, 64-bit (a Linux x86-64 module)
@@ -18,6 +19,11 @@ enum class ModuleFormat {
 };
 
 ModuleFormat moduleFormat(const std::string& path);
+
+// The sanitizer runtime an ELF module needs ("AddressSanitizer",
+// "ThreadSanitizer"), from its list of needed libraries; empty for none.
+// Such a module loads only into a program built with that sanitizer.
+std::string sanitizerRuntimeNeeded(const std::string& path);
 
 // "a 32-bit Windows module (PE32)" and so on, for messages.
 const char* moduleFormatDescription(ModuleFormat format);

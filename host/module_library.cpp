@@ -32,10 +32,39 @@ std::string lastError() {
 }
 #endif
 
+// The sanitizer this program is built with, as sanitizerRuntimeNeeded names
+// it; our sanitizer builds put UndefinedBehaviorSanitizer beside AddressSanitizer.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLUGHOST_ADDRESS_SANITIZER 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define PLUGHOST_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PLUGHOST_ADDRESS_SANITIZER 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PLUGHOST_THREAD_SANITIZER 1
+#endif
+
+bool sanitizerBuiltIn(const std::string& sanitizer) {
+#if defined(PLUGHOST_ADDRESS_SANITIZER)
+    if (sanitizer == "AddressSanitizer" || sanitizer == "UndefinedBehaviorSanitizer") return true;
+#endif
+#if defined(PLUGHOST_THREAD_SANITIZER)
+    if (sanitizer == "ThreadSanitizer") return true;
+#endif
+    (void)sanitizer;
+    return false;
+}
+
 // A module of a kind this plughost cannot load: what it is, and what to run
 // instead; empty when the platform's own loader should try.
 std::string foreignModule(const std::string& path) {
     const ModuleFormat format = moduleFormat(path);
+    if (format == ModuleFormat::Folder) return "a folder, not a module file: name a module file in it";
 #if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
     if (format == ModuleFormat::Elf64 || format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
         return std::string(moduleFormatDescription(format)) + ", which this 32-bit plughost cannot load";
@@ -45,12 +74,21 @@ std::string foreignModule(const std::string& path) {
                ", which this 64-bit plughost cannot load; the i386 Linux plughost loads it "
                "(qemu-i386 -L / build/linux-x86/host/plughost)";
 #else
-    if (format == ModuleFormat::Pe32)
-        return std::string(moduleFormatDescription(format)) +
-               ", which only the i386 plughost loads: build it (cmake --preset linux-x86 && cmake --build "
-               "--preset linux-x86) and run qemu-i386 -L / build/linux-x86/host/plughost with the same arguments";
+    if (format == ModuleFormat::Pe32 || (format == ModuleFormat::Elf32 && sizeof(void*) == 8))
+        return std::string(moduleFormatDescription(format)) + ", which the i386 plughost loads, and there is none: " +
+               whereToGetI386Plughost();
     if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
         return std::string(moduleFormatDescription(format)) + ", which a Linux plughost cannot load";
+#endif
+#if !defined(_WIN32)
+    if (format == ModuleFormat::Elf32 || format == ModuleFormat::Elf64) {
+        const std::string sanitizer = sanitizerRuntimeNeeded(path);
+        if (!sanitizer.empty() && !sanitizerBuiltIn(sanitizer))
+            return "a module built with " + sanitizer +
+                   ", which only a plughost built with it loads: run the plughost of the module's own build "
+                   "(build/<preset>/host/plughost), or give the module built without sanitizers "
+                   "(build/linux-x64-release/modules/, dist/linux-x64/)";
+    }
 #endif
     return {};
 }
@@ -107,6 +145,12 @@ void* ModuleLibrary::makeModule(int32_t index, int32_t type, HostCallback callba
     if (image_ && callback) callback = pe::hostCallbackForWindowsCode(callback);
 #endif
     return call(make_, index, type, callback, hostData);
+}
+
+std::string whereToGetI386Plughost() {
+    return "`make install` puts it in PREFIX/libexec/dsp2gui/plughost-i386, beside PREFIX/bin/plughost; in the "
+           "build tree build it (cmake --preset linux-x86 && cmake --build --preset linux-x86 --target "
+           "plughost_tool); or name it in PLUGHOST_I386";
 }
 
 std::string nativePath(const std::string& path) {

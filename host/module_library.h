@@ -90,6 +90,10 @@ private:
 // the Unix side ("/work/x.sem", as under wine) becomes "Z:\work\x.sem".
 std::string nativePath(const std::string& path);
 
+// Where the i386 plughost, which loads the 32-bit modules a 64-bit Linux
+// plughost cannot, comes from: for messages.
+std::string whereToGetI386Plughost();
+
 // The platform's name for a module file in `directory`.
 std::string modulePath(const std::string& directory, const std::string& deliverable);
 

@@ -28,6 +28,13 @@ for preset in linux-x64 linux-x64-tsan linux-x86 win32 win64 fuzz reliability li
         [ "$bad" -eq 0 ] || failed=1
     fi
 done
+echo "==== the template project against the installed SDK"
+if scripts/test-template.sh; then
+    summary="$summary template: built and passed for linux-x64 and win32;"
+else
+    summary="$summary template: FAILED;"
+    failed=1
+fi
 echo "==== agreement of the targets"
 if scripts/compare-transcripts.sh; then
     summary="$summary transcripts agree;"

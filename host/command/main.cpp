@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "host/command/commands.h"
-#include "host/module_format.h"
+#include "host/command/i386_plughost.h"
+#include "host/module_library.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -39,31 +40,22 @@ std::string programPath(const char* argv0) {
 }
 
 #if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
-// A 32-bit Windows module is run by the i386 plughost under qemu-i386: when
-// that plughost is named by PLUGHOST_I386 or built beside this one
-// (build/linux-x86 next to build/<this preset>), the whole command goes to
-// it. Returns only when it cannot; the command then says what the file is.
-void handOverWindowsModules(const std::vector<std::string>& arguments, const std::string& program) {
-    bool windows = false;
-    for (size_t i = 1; i < arguments.size() && !windows; ++i)
-        windows = plughost::moduleFormat(arguments[i]) == plughost::ModuleFormat::Pe32;
-    if (!windows) return;
-    std::string i386;
-    if (const char* named = std::getenv("PLUGHOST_I386")) {
-        i386 = named;
-    } else {
-        const size_t slash = program.find_last_of('/');
-        i386 = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
-               "/../../linux-x86/host/plughost";
+// A module only the i386 plughost loads (i386_plughost.h): the whole command
+// goes to it. Returns false when there is none; the command then says what
+// the file is.
+bool handOverToI386Plughost(const std::vector<std::string>& arguments, const std::string& program, int& code) {
+    bool needed = false;
+    for (size_t i = 1; i < arguments.size() && !needed; ++i) needed = plughost::command::loadedByI386Plughost(arguments[i]);
+    if (!needed) return false;
+    const plughost::command::I386Plughost i386 = plughost::command::findI386Plughost(program);
+    if (!i386.error.empty()) {
+        std::cerr << "plughost: " << i386.error << "\n";
+        code = plughost::command::kExitUsage;
+        return true;
     }
-    if (access(i386.c_str(), X_OK) != 0) return;
-    std::vector<std::string> command = {"qemu-i386", "-L", "/", i386};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::cout.flush();
-    execvp(argv[0], argv.data());
+    if (i386.path.empty()) return false;
+    code = plughost::command::runI386Plughost(i386.path, arguments, std::cout, std::cerr);
+    return true;
 }
 #endif
 
@@ -82,7 +74,7 @@ int main(int argc, char** argv) {
     environment.input = &std::cin;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
 #if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
-    handOverWindowsModules(arguments, environment.program);
+    if (int code = 0; handOverToI386Plughost(arguments, environment.program, code)) return code;
 #endif
     const int code = plughost::command::runCommand(arguments, std::cout, std::cerr, environment);
     std::cout.flush();

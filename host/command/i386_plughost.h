@@ -1,0 +1,33 @@
+// The i386 plughost: the 32-bit Linux build of this program, which loads the
+// modules a 64-bit Linux plughost cannot (the host's 32-bit Windows files,
+// i386 Linux modules). A 64-bit Linux plughost finds it and hands it the
+// commands on such files; it runs under qemu-i386 where the kernel cannot
+// start 32-bit programs.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace plughost::command {
+
+struct I386Plughost {
+    std::string path;   // empty when there is none
+    std::string error;  // PLUGHOST_I386 names no program: what to do instead
+};
+
+// PLUGHOST_I386 when set, else the build tree's (build/linux-x86/host/plughost
+// beside build/<preset>/host/plughost), else the installed one
+// (PREFIX/libexec/dsp2gui/plughost-i386 beside PREFIX/bin/plughost).
+I386Plughost findI386Plughost(const std::string& program);
+
+// True for a module only the i386 plughost loads, when this plughost is the
+// 64-bit Linux one.
+bool loadedByI386Plughost(const std::string& path);
+
+// Runs the i386 plughost with these arguments, its output copied to `out`
+// and `err`; its exit code (128 + the signal when a signal ended it).
+int runI386Plughost(const std::string& path, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace plughost::command
