@@ -17,7 +17,7 @@ install(FILES cmake/toolchains/win32.cmake DESTINATION lib/cmake/dsp2gui/toolcha
 install(FILES framework/entry_points.cpp cmake/module-exports.map cmake/module-version.rc.in
               cmake/mingw-runtime-relocator.cpp cmake/CheckModuleSize.cmake
         DESTINATION share/dsp2gui COMPONENT sdk)
-install(DIRECTORY template/ DESTINATION share/dsp2gui/template COMPONENT sdk)
+install(DIRECTORY template/ DESTINATION share/dsp2gui/template COMPONENT sdk PATTERN build EXCLUDE)
 
 install(TARGETS dsp2gui_framework dsp2gui_convert dsp2gui_families
         ARCHIVE DESTINATION lib/dsp2gui/${DSP2GUI_TARGET} COMPONENT libraries)

@@ -1,6 +1,7 @@
 #include "host/module_library.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "host/module_format.h"
 
@@ -116,9 +117,17 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         return library;
     }
 #endif
+    if (moduleFormat(path) == ModuleFormat::Unreadable) {
+        std::error_code code;
+        error = path + (std::filesystem::exists(std::filesystem::path(path), code) ? ": cannot be read" : ": no such file");
+        return nullptr;
+    }
     void* handle = openLibrary(path);
     if (!handle) {
-        error = path + ": " + lastError();
+        // The system loader's message may start with the path itself.
+        std::string reason = lastError();
+        if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+        error = path + ": " + reason;
         return nullptr;
     }
     library->handle_ = handle;

@@ -14,6 +14,8 @@
 #include "host/command/arguments.h"
 #include "host/command/check.h"
 #include "host/command/help.h"
+#include "host/command/i386_plughost.h"
+#include "host/command/module_lookup.h"
 #include "host/command/reference.h"
 #include "host/command/scenario_runner.h"
 #include "host/command/series.h"
@@ -71,16 +73,6 @@ private:
     std::streambuf* second_;
 };
 
-bool isFile(const std::string& path) {
-    std::error_code code;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), code);
-}
-
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -124,40 +116,41 @@ bool writeFile(const std::string& path, const std::string& text, std::string& er
     return true;
 }
 
-// A module argument: a file (a bare name in the current folder included), or
-// a deliverable name found in the search path or next to this program in the
-// build tree.
-std::string resolveModule(const std::string& argument, const Environment& environment) {
-    const std::string given = nativePath(argument);
-    const bool hasFolder = argument.find_first_of("/\\") != std::string::npos;
-    // A bare name would send the loader to its own search path.
-    if (isFile(given)) return hasFolder ? given : "./" + given;
-    if (hasFolder) return given;
-    std::vector<std::string> directories;
-#ifdef _WIN32
-    const char separator = ';';
-#else
-    const char separator = ':';
-#endif
-    if (const char* search = std::getenv("PLUGHOST_MODULE_PATH")) {
-        std::string list = search;
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t end = list.find(separator, start);
-            if (end == std::string::npos) end = list.size();
-            if (end > start) directories.push_back(list.substr(start, end - start));
-            start = end + 1;
+// The file a module argument names (module_lookup.h); false, with the
+// message written, when there is none.
+bool locateModule(const std::string& command, const std::string& argument, const Environment& environment,
+                  std::string& path, std::ostream& err) {
+    std::string error;
+    if (findModule(argument, environment.program, path, error)) return true;
+    err << "plughost " << command << ": " << error << "\n";
+    return false;
+}
+
+// A word of a command line to paste into a shell: quoted where it must be.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789/._-+,:=@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// `command` (when given) and the arguments without the named modules, each
+// taken out where it stands.
+std::vector<std::string> withoutArguments(const std::vector<std::string>& arguments, const std::string& command,
+                                          const std::vector<std::string>& modules) {
+    std::vector<std::string> kept;
+    if (!command.empty()) kept.push_back(command);
+    size_t next = 0;
+    for (const std::string& argument : arguments) {
+        if (next < modules.size() && argument == modules[next]) {
+            ++next;
+            continue;
         }
+        kept.push_back(argument);
     }
-    // The program is build/<preset>/host/plughost; the modules are in build/<preset>/modules.
-    if (!environment.program.empty()) directories.push_back(directoryOf(directoryOf(environment.program)) + "/modules");
-    const std::string file = argument.size() > 4 && argument.substr(argument.size() - 4) == ".sem" ? argument
-                                                                                                    : argument + ".sem";
-    for (const std::string& directory : directories) {
-        const std::string candidate = nativePath(directory + "/" + file);
-        if (isFile(candidate)) return candidate;
-    }
-    return given;
+    return kept;
 }
 
 // What `info` and `doc` show of a module.
@@ -231,7 +224,12 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
     if (parsed.help) return out << helpText("info"), kExitOk;
     const bool json = parsed.has("--json");
     if (parsed.positional.size() != 1) return usageError(err, "info", "name one module");
-    const std::string path = resolveModule(parsed.positional[0], environment);
+    std::string path;
+    if (!locateModule("info", parsed.positional[0], environment, path, err)) return kExitModule;
+    if (int code = 0; loadedByI386Plughost(path) &&
+                      handOverToI386Plughost("info", arguments, parsed.positional, {path}, environment.program, out,
+                                             err, code))
+        return code;
     Description d;
     std::string error;
     if (!describe(path, d, error)) return err << "plughost info: " << error << "\n", kExitModule;
@@ -304,9 +302,12 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
     if (positional.empty() || positional.size() > 2)
         return usageError(err, "run", "name a module and at most one scenario");
 
+    std::string path;
+    if (!locateModule("run", positional[0], environment, path, err)) return kExitModule;
     std::string scenarioName = "<stdin>";
     std::string text;
-    if (positional.size() == 2 && positional[1] != "-") {
+    const bool fromInput = positional.size() < 2 || positional[1] == "-";
+    if (!fromInput) {
         scenarioName = positional[1];
         std::string error;
         if (!readFile(positional[1], text, error)) return err << "plughost run: " << error << "\n", kExitUsage;
@@ -315,7 +316,14 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
         text.assign(std::istreambuf_iterator<char>(input), {});
     }
 
-    const std::string path = resolveModule(positional[0], environment);
+    if (loadedByI386Plughost(path)) {
+        // The scenario read here goes on as the i386 plughost's input.
+        std::vector<std::string> handed = arguments;
+        if (fromInput && positional.size() < 2) handed.push_back("-");
+        if (int code = 0; handOverToI386Plughost("run", handed, {positional[0]}, {path}, environment.program, out, err,
+                                                 code, fromInput ? &text : nullptr))
+            return code;
+    }
     std::string error;
     auto library = ModuleLibrary::load(path, error);
     if (!library) return err << "plughost run: " << error << "\n", kExitModule;
@@ -431,6 +439,8 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
     if (parsed.has("--sequences") &&
         (!parseInt64(parsed.value("--sequences"), options.sequences) || options.sequences < 1))
         return usageError(err, "check", "--sequences takes a count of 1 or more");
+    if (parsed.has("--time") && parsed.has("--sequences"))
+        return usageError(err, "check", "give --time or --sequences, not both: --sequences replaces the time");
     if (parsed.has("--record")) options.recordPath = parsed.value("--record");
     if (parsed.has("--checks")) {
         const std::string list = parsed.value("--checks");
@@ -457,6 +467,38 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
         return runCheckChild(nativePath(modules.front()), options, static_cast<size_t>(first),
                              parsed.value("--journal"));
     }
+    // Each module is checked by the plughost that loads it: the 32-bit ones
+    // by the i386 plughost, after the others.
+    std::vector<std::string> paths(modules.size()), ownModules, handedModules, handedPaths;
+    for (size_t m = 0; m < modules.size(); ++m) {
+        std::string error;
+        if (!findModule(modules[m], environment.program, paths[m], error)) paths[m] = nativePath(modules[m]);
+        if (loadedByI386Plughost(paths[m])) {
+            handedModules.push_back(modules[m]);
+            handedPaths.push_back(paths[m]);
+        } else {
+            ownModules.push_back(modules[m]);
+        }
+    }
+    if (!handedModules.empty() && !ownModules.empty()) {
+        if (json || !options.recordPath.empty())
+            return usageError(err, "check", std::string(json ? "--json" : "--record") +
+                                                " takes the 32-bit modules (" + handedModules.front() +
+                                                ", ...) in a check of their own");
+        const I386Plughost i386 = findI386Plughost(environment.program);
+        if (!i386.error.empty()) return err << "plughost check: " << i386.error << "\n", kExitUsage;
+        if (!i386.path.empty()) {
+            const int own = runCommand(withoutArguments(arguments, "check", handedModules), out, err, environment);
+            std::vector<std::string> handed = withoutArguments(arguments, "", ownModules);
+            int code = kExitOk;
+            handOverToI386Plughost("check", handed, handedModules, handedPaths, environment.program, out, err, code);
+            return std::max(own, code);
+        }
+    } else if (!handedModules.empty()) {
+        if (int code = 0;
+            handOverToI386Plughost("check", arguments, modules, paths, environment.program, out, err, code))
+            return code;
+    }
     if (!options.recordPath.empty()) {
         // Each module's random run adds its part.
         std::ofstream record(nativePath(options.recordPath), std::ios::binary | std::ios::trunc);
@@ -468,7 +510,7 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
     bool unloadable = false;
     if (json) out << "{\n  \"modules\": [";
     for (size_t m = 0; m < modules.size(); ++m) {
-        const std::string path = resolveModule(modules[m], environment);
+        const std::string& path = paths[m];
         if (!json) out << path << "\n" << std::flush;
         const std::vector<CheckResult> results = checkModule(path, options, environment.program);
         size_t moduleCounts[kStatuses] = {};
@@ -529,13 +571,28 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
     if (parsed.has("-o") && parsed.has("--check")) return usageError(err, "doc", "give -o or --check, not both");
     const std::vector<std::string>& modules = parsed.positional;
     if (modules.empty()) return usageError(err, "doc", "name at least one module");
+    std::vector<std::string> paths(modules.size());
+    size_t handed = 0;
+    for (size_t m = 0; m < modules.size(); ++m) {
+        if (!locateModule("doc", modules[m], environment, paths[m], err)) return kExitModule;
+        handed += loadedByI386Plughost(paths[m]);
+    }
+    if (handed && handed < modules.size())
+        return usageError(err, "doc", "give the 32-bit modules, which the i386 plughost documents, in a doc of their own");
+    if (int code = 0; handed && handOverToI386Plughost("doc", arguments, modules, paths, environment.program, out,
+                                                       err, code))
+        return code;
     std::vector<ReferenceModule> descriptions;
-    for (const std::string& module : modules) {
+    for (const std::string& path : paths) {
         Description d;
         std::string error;
-        const std::string path = resolveModule(module, environment);
         if (!describe(path, d, error)) return err << "plughost doc: " << error << "\n", kExitModule;
-        ReferenceModule entry{d.file, d.identifier, d.about, d.interfaceVersion, d.pins, {}, {}, {}};
+        ReferenceModule entry;
+        entry.file = d.file;
+        entry.identifier = d.identifier;
+        entry.about = d.about;
+        entry.interfaceVersion = d.interfaceVersion;
+        entry.pins = d.pins;
         const auto play = [&](const std::string& scenario, std::string& transcript) {
             std::ostringstream played, problems;
             const int code = runCommand({"run", path, scenario}, played, problems, environment);
@@ -575,8 +632,11 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
         } else {
             err << checkPath << " is missing (" << error << ")\n";
         }
-        err << "write it anew with: plughost doc -o " << checkPath;
-        for (const std::string& module : modules) err << " " << module;
+        err << "write it anew with: plughost doc";
+        if (!notesDir.empty()) err << " --notes " << shellWord(notesDir);
+        if (!examplesDir.empty()) err << " --examples " << shellWord(examplesDir);
+        err << " -o " << shellWord(checkPath);
+        for (const std::string& module : modules) err << " " << shellWord(module);
         err << "\n";
         return kExitFindings;
     }

@@ -21,8 +21,10 @@ const char kGeneral[] =
     "  plughost --version\n"
     "\n"
     "A module is a .sem file (a path, or a file name in the current folder), or a\n"
-    "deliverable name looked up in PLUGHOST_MODULE_PATH and in the build tree's modules/\n"
-    "folder. Options take their value as --name value or --name=value; every command\n"
+    "deliverable name looked up in the folders of PLUGHOST_MODULE_PATH, the current\n"
+    "folder, the build tree's modules/ folder and the installed modules. 32-bit modules\n"
+    "go to the i386 plughost (PLUGHOST_I386, the build tree's, or the installed one).\n"
+    "Options take their value as --name value or --name=value; every command\n"
     "takes -h or --help. Exit codes: 0 fine, 1 findings (failed expectations, failed or\n"
     "crashed or hung checks, an out-of-date file), 2 bad command line, scenario or file,\n"
     "3 a module does not load or cannot be created.\n";
@@ -46,7 +48,10 @@ const char kRun[] =
     "\n"
     "  --trace              every request between host and module, both ways\n"
     "  --transcript FILE    also write the transcript to FILE\n"
-    "  --series FILE.csv    one CSV row per sample: clock, input, relayed value, GUI writes\n";
+    "  --series FILE.csv    one CSV row per sample: clock, input, relayed value, GUI writes;\n"
+    "                       input is what the audio line carries (0.1 is 1 V, as a scenario's\n"
+    "                       volts lines take it), relayed is the value the DSP part sends\n"
+    "                       to the GUI part (volts for a voltage module)\n";
 
 const char kCheck[] =
     "usage: plughost check [--json] [--time S | --sequences N] [--timeout S] [--seed N] [--checks a,b]\n"
@@ -59,7 +64,8 @@ const char kCheck[] =
     "GUI parts of several instances on the host's audio and user-interface threads).\n"
     "Each check runs in a child process: a check that crashes is reported as crashed,\n"
     "one that gives no answer within its time as hung, each with the host actions that\n"
-    "led to it as scenario lines to replay with plughost run.\n"
+    "led to it as scenario lines to replay with plughost run. 32-bit modules are\n"
+    "checked by the i386 plughost, after the others, with a summary of their own.\n"
     "\n"
     "  --json          the results as one JSON object (replay lines as an array)\n"
     "  --time S        seconds of random host actions (default 2)\n"
@@ -70,9 +76,19 @@ const char kCheck[] =
     "                  by the change notices and GUI writes it caused as \"#=\" lines, to\n"
     "                  compare two builds line by line (scripts/compare-records.sh)\n"
     "  --seed N        seed of the random host actions (default 1)\n"
-    "  --checks a,b    run these checks only: load, exports, properties, plugs, requests,\n"
-    "                  pin-table, pin-count, lifecycle, connections, random, independence,\n"
-    "                  threads\n";
+    "  --checks a,b    run these checks only:\n"
+    "    load          the file loads here and has getModuleProperties and makeModule\n"
+    "    exports       its export table holds exactly those two names, undecorated\n"
+    "    properties    getModuleProperties fills its record: identifier, texts, version\n"
+    "    plugs         makeModule gives DSP and GUI plug records as the host reads them\n"
+    "    requests      each part answers the host's requests; unknown ones 0, no change\n"
+    "    pin-table     the pin table ends, starts with the two relay pins, fields sound\n"
+    "    pin-count     the DSP part copes with the host holding fewer or more pins\n"
+    "    lifecycle     32 instances created, opened, used and closed together\n"
+    "    connections   connection changes, with each way the host echoes a GUI write\n"
+    "    random        random host actions (--time or --sequences), every write checked\n"
+    "    independence  two instances side by side: one's actions do not change the other\n"
+    "    threads       DSP parts on two audio threads, GUI parts on the interface thread\n";
 
 const char kDoc[] =
     "usage: plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] <module>...\n"

@@ -26,8 +26,18 @@ I386Plughost findI386Plughost(const std::string& program);
 bool loadedByI386Plughost(const std::string& path);
 
 // Runs the i386 plughost with these arguments, its output copied to `out`
-// and `err`; its exit code (128 + the signal when a signal ended it).
+// and `err`, `input` (when given) as its standard input, else this one's;
+// its exit code (128 + the signal when a signal ended it).
 int runI386Plughost(const std::string& path, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const std::string* input = nullptr);
+
+// A command on modules only the i386 plughost loads, handed to it: each
+// module argument replaced by the file it was found as. False when there is
+// no i386 plughost (the command goes on and says what the file is); true
+// with `code` set otherwise, a bad PLUGHOST_I386 giving a usage error.
+bool handOverToI386Plughost(const std::string& command, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& modules, const std::vector<std::string>& paths,
+                            const std::string& program, std::ostream& out, std::ostream& err, int& code,
+                            const std::string* input = nullptr);
 
 }  // namespace plughost::command

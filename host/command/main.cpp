@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "host/command/commands.h"
-#include "host/command/i386_plughost.h"
-#include "host/module_library.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -39,26 +37,6 @@ std::string programPath(const char* argv0) {
     return argv0 ? argv0 : "plughost";
 }
 
-#if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
-// A module only the i386 plughost loads (i386_plughost.h): the whole command
-// goes to it. Returns false when there is none; the command then says what
-// the file is.
-bool handOverToI386Plughost(const std::vector<std::string>& arguments, const std::string& program, int& code) {
-    bool needed = false;
-    for (size_t i = 1; i < arguments.size() && !needed; ++i) needed = plughost::command::loadedByI386Plughost(arguments[i]);
-    if (!needed) return false;
-    const plughost::command::I386Plughost i386 = plughost::command::findI386Plughost(program);
-    if (!i386.error.empty()) {
-        std::cerr << "plughost: " << i386.error << "\n";
-        code = plughost::command::kExitUsage;
-        return true;
-    }
-    if (i386.path.empty()) return false;
-    code = plughost::command::runI386Plughost(i386.path, arguments, std::cout, std::cerr);
-    return true;
-}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,9 +51,6 @@ int main(int argc, char** argv) {
     environment.program = programPath(argc > 0 ? argv[0] : nullptr);
     environment.input = &std::cin;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-#if !defined(_WIN32) && !defined(PLUGHOST_LOADS_WINDOWS_MODULES)
-    if (int code = 0; handOverToI386Plughost(arguments, environment.program, code)) return code;
-#endif
     const int code = plughost::command::runCommand(arguments, std::cout, std::cerr, environment);
     std::cout.flush();
     std::cerr.flush();

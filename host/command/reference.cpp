@@ -16,6 +16,7 @@ namespace plughost::command {
 namespace {
 
 const char kRelayDescription[] = "Internal link between the module's two halves; leave it alone.";
+const char kNotesFormat[] = "its purpose on the first line, `pin N \"Name\": ...` for each pin, `- [tag] ...` for each behaviour";
 
 struct PinNote {
     int line = 0;
@@ -208,8 +209,17 @@ std::string fenced(const std::string& text) {
 
 void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::vector<std::string>& problems) {
     Notes notes;
-    if (!module.notesPath.empty()) notes = parseNotes(module.notesPath, module.notes, problems);
+    const bool hasNotes = !module.notesPath.empty() && !module.notesMissing;
+    if (module.notesPath.empty())
+        problems.push_back(module.file + ": no notes: give --notes DIR, the folder holding " +
+                           module.file.substr(0, module.file.rfind(".sem")) + "/reference.md");
+    else if (module.notesMissing)
+        problems.push_back(module.notesPath + ": missing: write the module's notes there (" + kNotesFormat + ")");
+    if (hasNotes) notes = parseNotes(module.notesPath, module.notes, problems);
     const std::string notesWhere = module.notesPath.empty() ? module.file : module.notesPath;
+    if (!module.missingExample.empty())
+        problems.push_back(module.missingExample + ": missing: write the module's example there, a scenario "
+                           "whose `# [tag]` comments show its notes");
 
     doc << "\n## " << module.identifier << "\n\n";
     if (!notes.purpose.empty()) doc << notes.purpose << "\n\n";
@@ -225,8 +235,7 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
                 problems.push_back(notesWhere + ":" + std::to_string(note->second.line) + ": pin " +
                                    std::to_string(pin.tablePin) + " is the relay pin; its description is fixed");
         } else if (note == notes.pins.end()) {
-            if (!module.notesPath.empty())
-                problems.push_back(notesWhere + ": pin " + pinLabel(pin) + " has no description");
+            if (hasNotes) problems.push_back(notesWhere + ": pin " + pinLabel(pin) + " has no description");
         } else if (note->second.name != pin.name) {
             problems.push_back(notesWhere + ":" + std::to_string(note->second.line) + ": pin " +
                                std::to_string(pin.tablePin) + " is " + plughost::quoted(pin.name) + " in the built file, not " +
@@ -247,7 +256,7 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
         doc << "\nNotes:\n\n";
         for (const BehaviourNote& note : notes.behaviour) {
             doc << "- " << note.text << "\n";
-            if (!backed.count(note.tag))
+            if (!backed.count(note.tag) && module.missingExample.empty())
                 problems.push_back(notesWhere + ":" + std::to_string(note.line) + ": note [" + note.tag +
                                    "] is shown by no example: add `# [" + note.tag +
                                    "]` before the expect lines that show it");
@@ -259,7 +268,8 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
     for (const ReferenceExample& example : module.examples) {
         doc << "\nExample `" << example.path << "`:\n\n" << fenced(example.scenario) << "\nAs plughost plays it:\n\n"
             << fenced(example.transcript);
-        if (!example.passed) problems.push_back(example.path + ": the example does not pass");
+        if (!example.passed)
+            problems.push_back((example.file.empty() ? example.path : example.file) + ": the example does not pass");
     }
 }
 
@@ -284,16 +294,18 @@ bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, con
                        std::string& error) {
     namespace fs = std::filesystem;
     const std::string deliverable = module.file.substr(0, module.file.rfind(".sem"));
+    std::error_code failure;
     if (!notesDir.empty()) {
+        if (!fs::is_directory(notesDir, failure)) return error = "--notes " + notesDir + ": no such folder", false;
         const fs::path notes = fs::path(notesDir) / deliverable / "reference.md";
-        if (fs::exists(notes)) {
-            if (!readFile(notes, module.notes)) return error = "cannot read " + notes.string(), false;
-            module.notesPath = shownPath(notesDir, deliverable + "/reference.md");
-        }
+        module.notesPath = notes.generic_string();
+        module.notesMissing = !fs::exists(notes, failure);
+        if (!module.notesMissing && !readFile(notes, module.notes))
+            return error = "cannot read " + module.notesPath, false;
     }
     if (examplesDir.empty()) return true;
+    if (!fs::is_directory(examplesDir, failure)) return error = "--examples " + examplesDir + ": no such folder", false;
     std::vector<std::string> names;
-    std::error_code failure;
     for (const fs::directory_entry& entry : fs::directory_iterator(examplesDir, failure)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".scenario" &&
@@ -302,11 +314,13 @@ bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, con
     }
     if (failure) return error = "cannot read the folder " + examplesDir, false;
     std::sort(names.begin(), names.end());
+    if (names.empty()) module.missingExample = (fs::path(examplesDir) / (deliverable + ".scenario")).generic_string();
     for (const std::string& name : names) {
         ReferenceExample example;
         const fs::path path = fs::path(examplesDir) / name;
         example.path = shownPath(examplesDir, name);
-        if (!readFile(path, example.scenario)) return error = "cannot read " + path.string(), false;
+        example.file = path.generic_string();
+        if (!readFile(path, example.scenario)) return error = "cannot read " + example.file, false;
         example.passed = play(path.string(), example.transcript);
         module.examples.push_back(example);
     }

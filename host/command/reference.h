@@ -26,6 +26,7 @@ namespace plughost::command {
 
 struct ReferenceExample {
     std::string path;        // as shown, e.g. "examples/int2guitext.scenario"
+    std::string file;        // as given, for messages; `path` when empty
     std::string scenario;    // the file's text
     std::string transcript;  // what `plughost run` printed for it
     bool passed = false;     // every expectation met, no finding
@@ -38,24 +39,30 @@ struct ReferenceModule {
     std::string about;
     int32_t interfaceVersion = 0;
     std::vector<PinInfo> pins;
-    // Written beside it; empty when the module has none.
+    // Written beside it. notesPath names the notes in messages; with
+    // notesMissing it is where they belong, and empty when no notes folder
+    // was given. missingExample: where the example belongs when there is
+    // none.
     std::string notesPath;
+    bool notesMissing = false;
     std::string notes;
     std::vector<ReferenceExample> examples;
+    std::string missingExample;
 };
 
 // Fills in a module's notes and examples: <notesDir>/<deliverable>/reference.md
 // and <examplesDir>/<deliverable>.scenario or <deliverable>-<topic>.scenario,
 // each played by `play` (false: the example does not pass). Either directory
-// may be empty for none. Paths are shown as "<last folder>/<file>", the same
-// on every machine. False, with `error`, when a file cannot be read.
+// may be empty for none. Examples are shown in the reference as
+// "<last folder>/<file>", the same on every machine; messages name the files
+// as given. False, with `error`, when a folder or file cannot be read.
 bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, const std::string& examplesDir,
                        const std::function<bool(const std::string& scenarioPath, std::string& transcript)>& play,
                        std::string& error);
 
-// The reference in Markdown. Each fault of the notes or examples (a pin
-// without a description, a name that differs from the built table, a note
-// no example backs, a failing example) is added to `problems` as
+// The reference in Markdown. Each fault of the notes or examples (missing
+// notes or example, a pin without a description, a name that differs from
+// the built table, a note no example backs, a failing example) is added to `problems` as
 // "<file>:<line>: <what>"; the text is produced all the same.
 std::string generateReference(const std::vector<ReferenceModule>& modules, std::vector<std::string>& problems);
 

@@ -1,5 +1,6 @@
 // Reading scenarios: each line's words become a Command, its pins resolved
 // against the module's table and its values checked against their types.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -273,6 +274,11 @@ bool LineParser::parse(std::string& error) {
         command_.kind = Kind::List;
         if (!arguments(2, 2, "list <pin> <text>", error)) return false;
         if (!pinAt(1, PinUse::GuiSide, error)) return false;
+        if (pin().datatype != kPinEnum) {
+            error = "pin " + pinLabel(pin()) + " is " + datatypeName(pin().datatype) +
+                    ", not a list: a control reports its list for a pin of type list";
+            return false;
+        }
         command_.listText = word(2);
         command_.list = utf8ToUtf16(word(2));
         return true;
@@ -438,6 +444,9 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
     std::vector<Command> commands;
     std::map<int32_t, std::string> lists;
     bool pastHost = false, opened = false, guiOpened = false;
+    // Where each part was closed: a closed part is gone, so nothing after
+    // reaches it and no open brings it back.
+    int dspClosedAt = 0, guiClosedAt = 0;
     auto warn = [&](int line, const std::string& message) {
         if (warnings) warnings->push_back({line, message});
     };
@@ -479,6 +488,25 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
                 warn(line, "a list given after the GUI part opened: a list module reads its list at open and "
                            "on Update, not when the control reports a new one");
             lists[command.pin] = command.listText;
+        }
+        const bool actsOnDsp = command.kind == Kind::Set || command.kind == Kind::Volts ||
+                               command.kind == Kind::Midi || command.kind == Kind::Run;
+        const bool actsOnGui = command.kind == Kind::Edit || command.kind == Kind::Changed ||
+                               command.kind == Kind::List || command.kind == Kind::Connect ||
+                               command.kind == Kind::Disconnect;
+        const int closedAt = command.kind == Kind::Open ? std::max(dspClosedAt, guiClosedAt)
+                             : actsOnDsp                ? dspClosedAt
+                             : actsOnGui                ? guiClosedAt
+                                                        : 0;
+        if (closedAt) {
+            errors.push_back({line, command.source.substr(0, command.source.find_first_of(" \t")) +
+                                        " after close on line " + std::to_string(closedAt) +
+                                        ": a closed part is gone and does not open again; close ends the scenario"});
+            continue;
+        }
+        if (command.kind == Kind::Close) {
+            if (command.part != Command::Part::Gui && !dspClosedAt) dspClosedAt = line;
+            if (command.part != Command::Part::Dsp && !guiClosedAt) guiClosedAt = line;
         }
         if (command.kind == Kind::Open) {
             opened = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command/check.h"
 #include "host/command/commands.h"
 #include "tests/command/plughost_call.h"
 #include "host/command/export_table.h"
@@ -95,7 +97,8 @@ TEST(Info, ModuleOfAnotherKindSaysWhatItIs) {
     header += std::string("PE\0\0\x4c\x01", 6) + std::string(18, '\0') + "\x0b\x01";
     const std::string path = testing::TempDir() + "pe32_header_only.sem";
     std::ofstream(path, std::ios::binary) << header;
-    const Outcome result = plughost({"info", path});
+    // Run as a plughost with no i386 plughost near it (lookup_test.cpp hands such files on).
+    const Outcome result = commandtest::plughostAs(nativePath(testing::TempDir() + "nowhere/bin/plughost"), {"info", path});
     EXPECT_EQ(result.code, 3);
 #if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
     EXPECT_TRUE(contains(result.err, "does not load: its headers are cut short")) << result.err;
@@ -155,11 +158,17 @@ TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
         {"host echo sometimes", "bad echo mode \"sometimes\""},
         {"volts Int 1", "pin 2 \"Int\" is no Volts input of the DSP part"},
         {"open maybe", "bad open index \"maybe\""},
+        {"list Text \"A,B\"", "pin 3 \"Text\" is Text, not a list: a control reports its list for a pin of type list"},
+        {"close\nopen", "open after close on line 2: a closed part is gone and does not open again"},
+        {"close dsp\nset Int 1", "set after close on line 2"},
+        {"close gui\nconnect Text", "connect after close on line 2"},
     };
     for (const Case& c : cases) {
         const Outcome result = plughost({"run", shipped("int2guitext")}, std::string("open\n") + c.line + "\n");
         EXPECT_EQ(result.code, 2) << c.line;
-        EXPECT_TRUE(contains(result.err, std::string("<stdin>:2: error: ") + c.message)) << c.line << "\n" << result.err;
+        // An error after a close is on the line after it.
+        const std::string errorLine = std::string(c.line).find('\n') == std::string::npos ? "2" : "3";
+        EXPECT_TRUE(contains(result.err, "<stdin>:" + errorLine + ": error: " + c.message)) << c.line << "\n" << result.err;
         EXPECT_EQ(result.out, "") << "nothing runs when the scenario has an error: " << c.line;
     }
     for (const Case& c : {Case{"midi 9G 3C", "bad hex byte \"9G\" (a byte is one or two hexadecimal digits)"},
@@ -359,39 +368,90 @@ TEST(Check, UsageErrors) {
     EXPECT_EQ(unknown.code, 2);
     EXPECT_TRUE(contains(unknown.err, "no check \"speed\"")) << unknown.err;
     EXPECT_EQ(plughost({"check", "--time", "soon", shipped("int2guiint")}).code, 2);
+    const Outcome both = plughost({"check", "--time", "1", "--sequences", "3", shipped("int2guiint")});
+    EXPECT_EQ(both.code, 2);
+    EXPECT_TRUE(contains(both.err, "give --time or --sequences, not both")) << both.err;
 }
 
 // ------------------------------------------------------------------- doc
 
+// The notes and examples of the repository's modules.
+std::vector<std::string> docSources() {
+    const std::string source = DSP2GUI_SOURCE_DIR;
+    return {"--notes", nativePath(source + "/modules"), "--examples", nativePath(source + "/examples")};
+}
+
+std::vector<std::string> joinedWords(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 TEST(Doc, GeneratesTheReferenceAndChecksACommittedCopy) {
-    const Outcome result = plughost({"doc", shipped("int2guitext"), shipped("bool2guibool")});
+    const Outcome result = plughost(joinedWords(joinedWords({"doc"}, docSources()), {shipped("int2guitext"), shipped("bool2guibool")}));
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string& doc = result.out;
-    EXPECT_TRUE(contains(doc, "| [VEK Bool2GuiBool](#vek-bool2guibool) | `bool2guibool.sem` |  |\n")) << doc;
+    EXPECT_TRUE(contains(doc, "| [VEK Bool2GuiBool](#vek-bool2guibool) | `bool2guibool.sem` | ")) << doc;
     EXPECT_LT(doc.find("## VEK Bool2GuiBool"), doc.find("## VEK Int2GuiText")) << "sorted by file";
     EXPECT_TRUE(contains(doc, "```text\nVEK Int To GuiText - v1.0.2\n")) << doc;
     EXPECT_TRUE(contains(doc, "| 0 | `\"DSP 2 GUI - Out\"` | output, DSP side | text | - | Internal link between the "
                               "module's two halves; leave it alone. |\n")) << doc;
-    EXPECT_TRUE(contains(doc, "| 3 | `\"Bool\"` | output, GUI side | on/off | - |  |\n")) << doc;
 
     const std::string path = testing::TempDir() + "plughost_modules.md";
-    EXPECT_EQ(plughost({"doc", "-o", path, shipped("bool2guibool"), shipped("int2guitext")}).code, 0);
-    const Outcome same = plughost({"doc", "--check", path, shipped("int2guitext"), shipped("bool2guibool")});
+    const std::vector<std::string> both = {shipped("int2guitext"), shipped("bool2guibool")};
+    const std::vector<std::string> check = joinedWords(joinedWords({"doc"}, docSources()), {"--check", path});
+    EXPECT_EQ(plughost(joinedWords(joinedWords({"doc", "-o", path}, docSources()), both)).code, 0);
+    const Outcome same = plughost(joinedWords(check, both));
     EXPECT_EQ(same.code, 0) << same.err;
     {
         std::ofstream changed(path, std::ios::binary | std::ios::trunc);
         changed << doc.substr(0, doc.find("## VEK Int2GuiText")) << "## VEK Int2GuiText (edited)\n";
     }
-    const Outcome stale = plughost({"doc", "--check", path, shipped("int2guitext"), shipped("bool2guibool")});
+    const Outcome stale = plughost(joinedWords(check, both));
     EXPECT_EQ(stale.code, 1);
     EXPECT_TRUE(contains(stale.err, "differs from the reference of 2 modules generated now, first at line"))
         << stale.err;
-    EXPECT_TRUE(contains(stale.err, "write it anew with: plughost doc -o " + path + " " + shipped("int2guitext")))
-        << stale.err;
-    const Outcome one = plughost({"doc", "--check", path + ".none", shipped("int2guitext")});
+    // The repair line, pasted, writes a file the check then accepts.
+    const std::string lead = "write it anew with: plughost ";
+    const size_t at = stale.err.find(lead);
+    ASSERT_NE(at, std::string::npos) << stale.err;
+    std::vector<std::string> repair;
+    std::istringstream words(stale.err.substr(at + lead.size(), stale.err.find('\n', at) - at - lead.size()));
+    for (std::string word; words >> word;) repair.push_back(word);
+    EXPECT_EQ(plughost(repair).code, 0) << stale.err;
+    EXPECT_EQ(plughost(joinedWords(check, both)).code, 0) << "after the repair";
+
+    const Outcome one = plughost(joinedWords(joinedWords({"doc"}, docSources()), {"--check", path + ".none", shipped("int2guitext")}));
     EXPECT_EQ(one.code, 1);
     EXPECT_TRUE(contains(one.err, "is missing")) << one.err;
     std::remove(path.c_str());
+}
+
+TEST(Doc, MissingNotesAndExamplesAreNamedWhereTheyBelong) {
+    const std::string empty = nativePath(testing::TempDir() + "plughost_doc_empty");
+    std::filesystem::create_directories(empty);
+    const std::string source = DSP2GUI_SOURCE_DIR;
+    const std::string notes = nativePath(source + "/modules"), examples = nativePath(source + "/examples");
+    struct Case {
+        std::vector<std::string> options;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, 1, "int2guitext.sem: no notes: give --notes DIR, the folder holding int2guitext/reference.md"},
+        {{"--notes", empty}, 1, std::filesystem::path(empty + "/int2guitext/reference.md").generic_string() + ": missing: write the module's notes there"},
+        {{"--notes", notes, "--examples", empty}, 1, std::filesystem::path(empty + "/int2guitext.scenario").generic_string() + ": missing: write the module's example there"},
+        {{"--notes", empty + "/nosuchdir"}, 2, "--notes " + empty + "/nosuchdir: no such folder"},
+        {{"--notes", notes, "--examples", empty + "/nosuchdir"}, 2, "--examples " + empty + "/nosuchdir: no such folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome result = plughost(joinedWords(joinedWords({"doc"}, c.options), {shipped("int2guitext")}));
+        EXPECT_EQ(result.code, c.code) << c.message << "\n" << result.err;
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+        EXPECT_EQ(result.out, "") << "nothing written: " << c.message;
+    }
+    // Without the example, its notes' tags are not each reported besides.
+    const Outcome noExample = plughost({"doc", "--notes", notes, "--examples", empty, shipped("int2guitext")});
+    EXPECT_FALSE(contains(noExample.err, "is shown by no example")) << noExample.err;
 }
 
 TEST(Command, UsageAndUnknownCommands) {
@@ -425,6 +485,16 @@ TEST(Command, EveryCommandHasItsHelpAndTheVersion) {
     for (const char* part : {"host startup report|quiet", "open [keep|N]", "preset <pin> <value>", "[streaming]",
                              "host pins N", "[value N]", "0.1 is 1 V", "3.7V is 0.37", "Warnings"})
         EXPECT_TRUE(contains(scenario.out, part)) << part;
+    // Each check is named at the start of a line that says what it does.
+    const Outcome check = plughost({"help", "check"});
+    for (const std::string& name : plughost::command::checkNames()) {
+        const size_t at = check.out.find("\n    " + name + " ");
+        ASSERT_NE(at, std::string::npos) << name << "\n" << check.out;
+        const std::string line = check.out.substr(at + 1, check.out.find('\n', at + 1) - at - 1);
+        EXPECT_GT(line.size(), 4 + name.size() + 20) << "a description follows: " << line;
+    }
+    // The series' two value columns are in different units: said so.
+    EXPECT_TRUE(contains(plughost({"help", "run"}).out, "input is what the audio line carries (0.1 is 1 V"));
     EXPECT_EQ(plughost({"help", "speed"}).code, 2);
     const Outcome version = plughost({"--version"});
     EXPECT_EQ(version.code, 0);
@@ -467,8 +537,9 @@ TEST(Command, FoldersAndUnwritableFilesAreMessagesNotAborts) {
     };
     const Case cases[] = {
         {{"run", shipped("int2guitext"), folder}, 2, "is a folder, not a file"},
-        {{"doc", "--check", folder, shipped("int2guitext")}, 2, "is a folder, not a file"},
-        {{"doc", "-o", folder, shipped("int2guitext")}, 2, "cannot write"},
+        {joinedWords(joinedWords({"doc", "--check", folder}, docSources()), {shipped("int2guitext")}), 2,
+         "is a folder, not a file"},
+        {joinedWords(joinedWords({"doc", "-o", folder}, docSources()), {shipped("int2guitext")}), 2, "cannot write"},
         {{"run", "--transcript", folder, shipped("int2guitext")}, 2, "cannot write"},
     };
     for (const Case& c : cases) {

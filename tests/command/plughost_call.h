@@ -16,15 +16,22 @@ struct Outcome {
     std::string err;
 };
 
-// The command with `input` as its standard input.
-inline Outcome plughost(const std::vector<std::string>& arguments, const std::string& input = "") {
+// The command with `input` as its standard input, run as if this program
+// were `program` (where plughost looks for modules and the i386 plughost).
+inline Outcome plughostAs(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out, err;
     plughost::command::Environment environment;
-    environment.program = plughost::command::nativePath(PLUGHOST_PROGRAM);
+    environment.program = program;
     environment.input = &in;
     const int code = plughost::command::runCommand(arguments, out, err, environment);
     return {code, out.str(), err.str()};
+}
+
+// The command with `input` as its standard input.
+inline Outcome plughost(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return plughostAs(plughost::command::nativePath(PLUGHOST_PROGRAM), arguments, input);
 }
 
 inline std::string shipped(const std::string& deliverable) {
