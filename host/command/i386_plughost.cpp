@@ -45,8 +45,11 @@ I386Plughost findI386Plughost(const std::string& program) {
                           "or unset it";
         return found;
     }
-    const std::string here = directoryOf(program);
-    for (const std::string& candidate : {here + "/../../linux-x86/host/plughost", here + "/../libexec/dsp2gui/plughost-i386"})
+    // build/<preset>/host/plughost beside build/linux-x86/host/plughost;
+    // PREFIX/bin/plughost beside PREFIX/libexec/dsp2gui/plughost-i386.
+    const std::string above = directoryOf(directoryOf(program));
+    for (const std::string& candidate :
+         {directoryOf(above) + "/linux-x86/host/plughost", above + "/libexec/dsp2gui/plughost-i386"})
         if (isProgram(candidate)) {
             found.path = candidate;
             break;

@@ -269,7 +269,11 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
         doc << "\nExample `" << example.path << "`:\n\n" << fenced(example.scenario) << "\nAs plughost plays it:\n\n"
             << fenced(example.transcript);
         if (!example.passed)
-            problems.push_back((example.file.empty() ? example.path : example.file) + ": the example does not pass");
+            problems.push_back((module.examplesFolder.empty()
+                                    ? example.path
+                                    : (std::filesystem::path(module.examplesFolder) /
+                                       example.path.substr(example.path.rfind('/') + 1)).generic_string()) +
+                               ": the example does not pass");
     }
 }
 
@@ -314,13 +318,13 @@ bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, con
     }
     if (failure) return error = "cannot read the folder " + examplesDir, false;
     std::sort(names.begin(), names.end());
+    module.examplesFolder = fs::path(examplesDir).generic_string();
     if (names.empty()) module.missingExample = (fs::path(examplesDir) / (deliverable + ".scenario")).generic_string();
     for (const std::string& name : names) {
         ReferenceExample example;
         const fs::path path = fs::path(examplesDir) / name;
         example.path = shownPath(examplesDir, name);
-        example.file = path.generic_string();
-        if (!readFile(path, example.scenario)) return error = "cannot read " + example.file, false;
+        if (!readFile(path, example.scenario)) return error = "cannot read " + path.generic_string(), false;
         example.passed = play(path.string(), example.transcript);
         module.examples.push_back(example);
     }

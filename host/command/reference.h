@@ -26,7 +26,6 @@ namespace plughost::command {
 
 struct ReferenceExample {
     std::string path;        // as shown, e.g. "examples/int2guitext.scenario"
-    std::string file;        // as given, for messages; `path` when empty
     std::string scenario;    // the file's text
     std::string transcript;  // what `plughost run` printed for it
     bool passed = false;     // every expectation met, no finding
@@ -47,6 +46,7 @@ struct ReferenceModule {
     bool notesMissing = false;
     std::string notes;
     std::vector<ReferenceExample> examples;
+    std::string examplesFolder;  // as given, for messages; none: the examples' shown paths
     std::string missingExample;
 };
 

@@ -274,11 +274,6 @@ bool LineParser::parse(std::string& error) {
         command_.kind = Kind::List;
         if (!arguments(2, 2, "list <pin> <text>", error)) return false;
         if (!pinAt(1, PinUse::GuiSide, error)) return false;
-        if (pin().datatype != kPinEnum) {
-            error = "pin " + pinLabel(pin()) + " is " + datatypeName(pin().datatype) +
-                    ", not a list: a control reports its list for a pin of type list";
-            return false;
-        }
         command_.listText = word(2);
         command_.list = utf8ToUtf16(word(2));
         return true;
@@ -487,6 +482,10 @@ std::vector<Command> parseScenario(const std::string& text, const std::vector<Pi
             if (guiOpened && pin.datatype == kPinEnum && pin.direction == kPinOut && !pin.hasEnumList)
                 warn(line, "a list given after the GUI part opened: a list module reads its list at open and "
                            "on Update, not when the control reports a new one");
+            if (pin.datatype != kPinEnum)
+                warn(line, "pin " + pinLabel(pin) + " is " + datatypeName(pin.datatype) +
+                               ", not a list: a control reports its list for a list pin; the module is given "
+                               "this one all the same");
             lists[command.pin] = command.listText;
         }
         const bool actsOnDsp = command.kind == Kind::Set || command.kind == Kind::Volts ||

@@ -158,7 +158,6 @@ TEST(Run, ScenarioErrorsNameTheLineAndWhatIsWrong) {
         {"host echo sometimes", "bad echo mode \"sometimes\""},
         {"volts Int 1", "pin 2 \"Int\" is no Volts input of the DSP part"},
         {"open maybe", "bad open index \"maybe\""},
-        {"list Text \"A,B\"", "pin 3 \"Text\" is Text, not a list: a control reports its list for a pin of type list"},
         {"close\nopen", "open after close on line 2: a closed part is gone and does not open again"},
         {"close dsp\nset Int 1", "set after close on line 2"},
         {"close gui\nconnect Text", "connect after close on line 2"},
@@ -583,6 +582,7 @@ TEST(Run, WarningsPointAtTrapsWithoutFailing) {
         {"int2guitext", "open\nexpect Text \"0\"\n", nullptr},
         {"int2guilist", "open\nlist List \"A=1,B=2\"\n", "<stdin>:2: warning: a list given after the GUI part opened"},
         {"int2guilist", "list List \"A=1,B=2\"\nopen\n", nullptr},
+        {"int2guitext", "open\nlist Text \"A,B\"\n", "<stdin>:2: warning: pin 3 \"Text\" is Text, not a list"},
     };
     for (const Case& c : cases) {
         const Outcome result = plughost({"run", shipped(c.module)}, c.scenario);
