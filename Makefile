@@ -9,7 +9,10 @@
 #               the inputs that found new coverage in tests/fuzz/corpus/
 # make bench    the hot paths timed beside their peers, instruction counts,
 #               memory per instance and the sizes of the shipped files
-# make bench-baseline  rewrites the instruction budgets (bench/instruction_baseline.txt)
+# make bench-baseline  adds the instruction budgets of paths that have none
+#               yet (a new module's) to bench/instruction_baseline.txt and
+#               keeps the others; PARTS="relay/int2guiint sampling/" rewrites
+#               only the budgets of the paths whose id contains a part
 PRESETS := linux-x64 linux-x64-tsan linux-x64-release linux-x86 win32 win64 fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
@@ -83,8 +86,8 @@ bench: setup-test
 
 bench-baseline: setup-test
 	@$(call configure_tests,linux-x64-release)
-	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
-	@sh scripts/instruction-budget.sh update build/linux-x64-release/bench/instruction_counts bench/instruction_baseline.txt
+	@cmake --build --preset linux-x64-release --target instruction_counts -j $(JOBS) >/dev/null
+	@sh scripts/instruction-budget.sh update build/linux-x64-release/bench/instruction_counts bench/instruction_baseline.txt $(PARTS)
 
 clean:
 	rm -rf build dist

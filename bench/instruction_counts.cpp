@@ -17,6 +17,16 @@
 // The script therefore counts, in a share's dump, only the instructions of
 // the module's file and of the libraries it calls, never this program's.
 //
+// A bare chain that stands in for a path through the lean host also prints
+//   split <id> <calls into module code per unit> <module's calls to the host per unit>
+// and names its module's half as a peer of the path's share:
+//   path <id>/module-half peer 0 <unit> <group>, module's own share | <label>
+// The script makes that figure from the chain's two sides: the callee side
+// (the called function) of each call into module code and the calling side
+// (all else) of each of the module's calls, so that a module's share, which
+// holds its side of every crossing, is set against the same sides of the
+// chain.
+//
 // Dump names: "<id> <units>".
 //
 // Arguments: optional substrings; only paths whose id contains one of them run.
@@ -57,6 +67,13 @@ int main(int argc, char** argv) {
         const bool share = path.throughHost;
         std::printf("path %s %s %d %s %s | %s\n", path.id.c_str(), path.ours ? "ours" : "peer",
                     path.budgeted && !share ? 1 : 0, path.unit.c_str(), path.group.c_str(), path.label.c_str());
+        if (path.crossingSplit) {
+            const double perUnit = static_cast<double>(path.unitsPerPass);
+            std::printf("split %s %.4f %.4f\n", path.id.c_str(), static_cast<double>(path.crossingSplit->entries) / perUnit,
+                        static_cast<double>(path.crossingSplit->callbacks) / perUnit);
+            std::printf("path %s/module-half peer 0 %s %s, module's own share | module's half of the bare chain\n",
+                        path.id.c_str(), path.unit.c_str(), path.group.c_str());
+        }
         if (!share) continue;
         bench::collectModuleShareOnly(true);
         for (int i = 0; i < kPasses; ++i) pass();
