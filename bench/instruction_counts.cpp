@@ -1,4 +1,5 @@
-// instruction_counts: runs every hot path under callgrind with collection
+// instruction_counts: runs every hot path under an instruction counter
+// (callgrind on x86-64, qemu-i386 with bench/qemu_counter.c on i386) with collection
 // switched on only around its measured passes, and dumps the count of each
 // path separately ("<id> <units>" names the dump). Instruction counts do not
 // depend on the machine's load, so they are the figures the budget gate
@@ -30,12 +31,11 @@
 // Dump names: "<id> <units>".
 //
 // Arguments: optional substrings; only paths whose id contains one of them run.
-#include <valgrind/callgrind.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/count_window.h"
 #include "bench/hot_paths.h"
 #include "bench/lean_host.h"
 
@@ -57,13 +57,13 @@ int main(int argc, char** argv) {
         }
         auto pass = path.prepare();
         pass();  // first calls: symbol binding, first touches of tables
-        CALLGRIND_TOGGLE_COLLECT;
+        bench::toggleCounting();
         for (int i = 0; i < kPasses; ++i) pass();
-        CALLGRIND_TOGGLE_COLLECT;
+        bench::toggleCounting();
         const std::string units = std::to_string(kPasses * path.unitsPerPass);
         // The macro keeps the text's address past this statement: named strings.
         const std::string whole = path.id + " " + units;
-        CALLGRIND_DUMP_STATS_AT(whole.c_str());
+        bench::endMeasurement(whole.c_str());
         const bool share = path.throughHost;
         std::printf("path %s %s %d %s %s | %s\n", path.id.c_str(), path.ours ? "ours" : "peer",
                     path.budgeted && !share ? 1 : 0, path.unit.c_str(), path.group.c_str(), path.label.c_str());
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kPasses; ++i) pass();
         bench::collectModuleShareOnly(false);
         const std::string moduleShare = path.id + "/module-share " + units;
-        CALLGRIND_DUMP_STATS_AT(moduleShare.c_str());
+        bench::endMeasurement(moduleShare.c_str());
         std::printf("path %s/module-share ours %d %s %s, module's own share | inside module code\n", path.id.c_str(),
                     path.budgeted ? 1 : 0, path.unit.c_str(), path.group.c_str());
     }

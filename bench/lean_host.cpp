@@ -5,12 +5,7 @@
 
 #include "framework/abi/requests.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define DSP2GUI_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
-#else
-#define DSP2GUI_TOGGLE_COLLECT() ((void)0)
-#endif
+#include "bench/count_window.h"
 
 namespace bench {
 
@@ -33,7 +28,7 @@ void follow(Running running) {
     if (!moduleShareOnly) return;
     const bool wanted = running != Running::Host;
     if (wanted == collecting) return;
-    DSP2GUI_TOGGLE_COLLECT();
+    toggleCounting();
     collecting = wanted;
 }
 
@@ -76,7 +71,7 @@ private:
 }  // namespace
 
 void collectModuleShareOnly(bool on) {
-    if (!on && collecting) DSP2GUI_TOGGLE_COLLECT();
+    if (!on && collecting) toggleCounting();
     collecting = false;
     moduleShareOnly = on;
 }

@@ -18,9 +18,26 @@ DSP2GUI_BENCH_MEDIANS="$figures/medians" DSP2GUI_BENCH_MEMORY="$figures/memory" 
     --benchmark_enable_random_interleaving=true --benchmark_min_time="${BENCH_MIN_TIME:-0.02}" "$@"
 
 echo
-echo "==== instruction counts"
+echo "==== instruction counts, x86-64 (callgrind)"
 DSP2GUI_BENCH_COUNTS="$figures/counts" \
     sh scripts/instruction-budget.sh report "$release/bench/instruction_counts" bench/instruction_baseline.txt
+
+# i686, the code users run: the i386 build's counting program under qemu-i386
+# (its hot paths fixed-position code, its modules the i686 ELF files), and
+# the same program driving the shipped PE32 files through plughost's loader.
+i386=build/linux-x86/bench/instruction_counts
+echo
+echo "==== instruction counts, i686 (qemu-i386)"
+DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-i686" \
+    sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_i686.txt
+echo
+echo "==== relay paths of the shipped win32 files, i686 (qemu-i386)"
+DSP2GUI_BENCH_MODULE_DIR=build/win32/modules DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-pe32" \
+    sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_i686.txt relay/
+# One table of counts: i686 ids carry "i686:", the shipped files' "pe32:".
+sed 's/^/i686:/' "$figures/counts-i686" >>"$figures/counts"
+sed 's/^/pe32:/' "$figures/counts-pe32" >>"$figures/counts"
+{ cat bench/instruction_baseline.txt; sed -n 's/^budget /budget i686:/p' bench/instruction_baseline_i686.txt; } >"$figures/budgets"
 
 echo
 echo "==== shipped files (win32)"
@@ -42,22 +59,30 @@ echo "==== relay paths like for like (instructions per event)"
 # call into it and the calling side of each of its calls to the host. Its
 # floor is the same sides of a bare chain of as many indirect calls (the
 # module's half); the whole path (host included) stands beside the whole chain.
-awk '
-    FILENAME == ARGV[1] { count[$1] = $2; next }
-    /^budget / { budget[$2] = $3; next }
-    END {
-        printf "%-16s %9s %9s %7s   %9s %9s %7s   %9s\n", "module", "share", "floor", "ratio", "whole", "chain", "ratio", "budget"
-        n = 0
-        for (id in count) if (id ~ /^relay\/[^\/]+$/) names[++n] = substr(id, 7)
-        for (i = 2; i <= n; i++) for (j = i; j > 1 && names[j - 1] > names[j]; j--) { t = names[j]; names[j] = names[j - 1]; names[j - 1] = t }
-        for (i = 1; i <= n; i++) {
-            m = names[i]; r = "relay/" m
-            share = count[r "/module-share"]; floor = count[r "/bare-chain/module-half"]
-            whole = count[r]; chain = count[r "/bare-chain"]
-            printf "%-16s %9.1f %9.1f %7.2f   %9.1f %9.1f %7.2f   %9s\n", m, share, floor, floor > 0 ? share / floor : 0,
-                   whole, chain, chain > 0 ? whole / chain : 0, (r "/module-share") in budget ? budget[r "/module-share"] : "-"
-        }
-    }' "$figures/counts" bench/instruction_baseline.txt
+for target in x86-64 i686 pe32; do
+    echo
+    case $target in
+    x86-64) prefix= ; echo "x86-64 (linux-x64-release)" ;;
+    i686) prefix=i686: ; echo "i686 (linux-x86 ELF modules)" ;;
+    pe32) prefix=pe32: ; echo "i686, the shipped win32 files" ;;
+    esac
+    awk -v prefix="$prefix" '
+        FILENAME == ARGV[1] { if (index($1, prefix) == 1 && (prefix != "" || $1 !~ /:/)) count[substr($1, length(prefix) + 1)] = $2; next }
+        /^budget / { budget[$2] = $3; next }
+        END {
+            printf "%-16s %9s %9s %7s   %9s %9s %7s   %9s\n", "module", "share", "floor", "ratio", "whole", "chain", "ratio", "budget"
+            n = 0
+            for (id in count) if (id ~ /^relay\/[^\/]+$/) names[++n] = substr(id, 7)
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && names[j - 1] > names[j]; j--) { t = names[j]; names[j] = names[j - 1]; names[j - 1] = t }
+            for (i = 1; i <= n; i++) {
+                m = names[i]; r = "relay/" m
+                share = count[r "/module-share"]; floor = count[r "/bare-chain/module-half"]
+                whole = count[r]; chain = count[r "/bare-chain"]
+                printf "%-16s %9.1f %9.1f %7.2f   %9.1f %9.1f %7.2f   %9s\n", m, share, floor, floor > 0 ? share / floor : 0,
+                       whole, chain, chain > 0 ? whole / chain : 0, (prefix r "/module-share") in budget ? budget[prefix r "/module-share"] : "-"
+            }
+        }' "$figures/counts" "$figures/budgets"
+done
 
 echo
 echo "==== goals (bench/goals.txt)"
@@ -91,7 +116,7 @@ awk -v largest="$largest" '
     }
     # Every relay path: its share within its budget (+10 %), its floor beside it.
     $1 == "relay-budgets" {
-        n = select(count, "relay/", "/module-share", ids)
+        n = select(count, $2 "relay/", "/module-share", ids)
         for (i = 1; i <= n; i++) {
             id = ids[i]
             floor = substr(id, 1, length(id) - length("/module-share")) "/bare-chain/module-half"
@@ -116,4 +141,4 @@ awk -v largest="$largest" '
         ratio = ours / peer
         printf "%-13s %-40s %-34s %9.1f %9.1f %7.3f %9s  %s\n", $1, $2, $3, ours, peer, ratio, "<= " $4,
                (ratio <= $4) ? "met" : "NOT MET"
-    }' "$figures/medians" "$figures/counts" "$figures/memory" bench/instruction_baseline.txt bench/goals.txt
+    }' "$figures/medians" "$figures/counts" "$figures/memory" "$figures/budgets" bench/goals.txt
