@@ -169,7 +169,7 @@ awk -v mode="$mode" -v tolerance="$tolerance" '
     END {
         failed = 0
         if (mode == "report") {
-            printf "\nInstructions per unit of work (callgrind); ratio = ours / peer\n\n"
+            printf "\nInstructions per unit of work; ratio = ours / peer\n\n"
             printf "%-58s %-37s %10s %10s %7s\n", "path", "peer", "ours", "peer", "ratio"
             for (i = 1; i <= paths; i++) {
                 id = order[i]
