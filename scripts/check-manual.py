@@ -2,18 +2,23 @@
 """Checks what a synth builder reads in the release archive: the manual
 (manual.html), README.txt and CHANGELOG.txt.
 
-  scripts/check-manual.py ARCHIVE.zip JARGON.txt CHANGELOG.md NOTES_DIR
+  scripts/check-manual.py page ARCHIVE.zip CHANGELOG.md NOTES_DIR
+  scripts/check-manual.py jargon ARCHIVE.zip JARGON.txt
 
+page:
 - manual.html parses as HTML5 without a single parse error (html5lib, the
   WHATWG parsing rules), every link inside the page leads to an element of
   it, and it fetches nothing: no file, no web address, its plots drawn in
   the page;
 - it has a section for every module in the archive, each with its wiring,
-  its pins and an example, and a figure with a drawn plot for every plot;
+  its pins and an example, and a figure with a drawn plot for every plot
+  its notes (NOTES_DIR/<module>/reference.md) show;
 - none of the three speaks the development side (the test host, build
-  commands, scenario files, transcripts) or uses a phrase of JARGON.txt;
+  commands, scenario files, transcripts);
 - the changelog has a section for the archive's version and for every
   release CHANGELOG.md (the developers' changelog) names.
+jargon: none of the three uses a phrase of JARGON.txt (in any letter case,
+as whole words, any blanks between them).
 Exit 1 with every problem listed.
 """
 import re
@@ -125,15 +130,20 @@ def visible_text(root):
     return " ".join(parts)
 
 
-def check_words(name, text, jargon, problems):
-    flat = re.sub(r"\s+", " ", text)
+def check_jargon(name, text, jargon, problems):
+    # Texts in curly quotes are what the modules take and show, word for
+    # word (the text "nan" typed into a text input); the words around them
+    # are the manual's own.
+    flat = re.sub(r"\s+", " ", re.sub(r"\u201c[^\u201d]*\u201d", "\u201c\u201d", text))
     for phrase in jargon:
-        pattern = r"(?<![A-Za-z])" + re.escape(phrase).replace(r"\ ", r"\s+") + r"(?![A-Za-z])"
-        # "NaN" as written; a phrase in small letters in any letter case.
-        flags = re.I if phrase == phrase.lower() else 0
-        for match in re.finditer(pattern, flat, flags):
+        words = [re.escape(word) for word in phrase.split()]
+        pattern = r"(?<![A-Za-z0-9])" + r"\s+".join(words) + r"(?![A-Za-z0-9])"
+        for match in re.finditer(pattern, flat, re.I):
             around = flat[max(0, match.start() - 40):match.end() + 40]
             problems.append(f"{name}: jargon {phrase!r}: ...{around}...")
+
+
+def check_development_words(name, text, problems):
     for pattern in DEVELOPMENT_WORDS:
         for line in text.splitlines():
             if re.search(pattern, line, re.I):
@@ -148,38 +158,55 @@ def check_changelog(changelog, developers_changelog, version, problems):
                             "package/changelog.txt)")
 
 
-def main():
-    archive_path, jargon_path, developers_changelog_path, notes_dir = sys.argv[1:5]
-    with open(jargon_path, encoding="utf-8") as jargon_file:
-        jargon = [line.strip() for line in jargon_file if line.strip() and not line.startswith("#")]
-    with open(developers_changelog_path, encoding="utf-8") as developers:
-        developers_changelog = developers.read()
-    problems = []
+def read_archive(archive_path):
     with zipfile.ZipFile(archive_path) as archive:
         names = archive.namelist()
         top = names[0].split("/")[0]
         version = re.fullmatch(r"dsp2gui-(.+)-win32", top).group(1)
         modules = sorted(re.fullmatch(rf"{top}/modules/(.+)\.sem", n).group(1)
                          for n in names if re.fullmatch(rf"{top}/modules/.+\.sem", n))
-        page = archive.read(f"{top}/manual.html").decode("utf-8")
-        readme = archive.read(f"{top}/README.txt").decode("utf-8")
-        changelog = archive.read(f"{top}/CHANGELOG.txt").decode("utf-8")
-    plots = 0
-    for module in modules:
-        with open(f"{notes_dir}/{module}/reference.md", encoding="utf-8") as notes:
-            plots += sum(1 for line in notes if line.startswith("plot "))
-    root = check_manual(page, modules, plots, problems)
-    check_words("manual.html", visible_text(root), jargon, problems)
-    check_words("README.txt", readme, jargon, problems)
-    check_words("CHANGELOG.txt", changelog, jargon, problems)
-    check_changelog(changelog, developers_changelog, version, problems)
+        texts = {name: archive.read(f"{top}/{name}").decode("utf-8")
+                 for name in ("manual.html", "README.txt", "CHANGELOG.txt")}
+    return version, modules, texts
+
+
+def main():
+    mode, archive_path = sys.argv[1:3]
+    version, modules, texts = read_archive(archive_path)
+    problems = []
+    root = None
+    if mode == "page":
+        developers_changelog_path, notes_dir = sys.argv[3:5]
+        with open(developers_changelog_path, encoding="utf-8") as developers:
+            developers_changelog = developers.read()
+        plots = 0
+        for module in modules:
+            with open(f"{notes_dir}/{module}/reference.md", encoding="utf-8") as notes:
+                plots += sum(1 for line in notes if line.startswith("plot "))
+        root = check_manual(texts["manual.html"], modules, plots, problems)
+        check_development_words("manual.html", visible_text(root), problems)
+        check_development_words("README.txt", texts["README.txt"], problems)
+        check_development_words("CHANGELOG.txt", texts["CHANGELOG.txt"], problems)
+        check_changelog(texts["CHANGELOG.txt"], developers_changelog, version, problems)
+        summary = (f"manual.html parses as HTML5 without errors, {len(modules)} modules, {plots} plots drawn, "
+                   f"every link inside the page resolves; manual, readme and changelog free of the development "
+                   f"side; the changelog names {version} and every release of {developers_changelog_path}")
+    elif mode == "jargon":
+        with open(sys.argv[3], encoding="utf-8") as jargon_file:
+            jargon = [line.strip() for line in jargon_file if line.strip() and not line.startswith("#")]
+        parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+        check_jargon("manual.html", visible_text(parser.parse(texts["manual.html"])), jargon, problems)
+        check_jargon("README.txt", texts["README.txt"], jargon, problems)
+        check_jargon("CHANGELOG.txt", texts["CHANGELOG.txt"], jargon, problems)
+        summary = f"manual, readme and changelog free of the {len(jargon)} phrases of {sys.argv[3]}"
+    else:
+        print("usage: check-manual.py page|jargon ARCHIVE.zip ...", file=sys.stderr)
+        return 2
     if problems:
         print("\n".join(problems))
         print(f"{len(problems)} problems in what {archive_path} gives synth builders")
         return 1
-    print(f"{archive_path}: manual.html parses as HTML5 without errors, {len(modules)} modules, "
-          f"{plots} plots drawn, every link inside the page resolves; manual, readme and changelog free of "
-          f"{len(jargon)} jargon phrases and of the development side; the changelog names {version}")
+    print(f"{archive_path}: {summary}")
     return 0
 
 
