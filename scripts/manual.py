@@ -419,7 +419,7 @@ class Telling:
         if args and args[0][1] in ("dsp", "gui"):
             raise ManualError(f"{where}: opening one half alone has no telling in the host's terms")
         if keep:
-            self.do("You open a saved project holding the module: it starts with the values the project kept.")
+            self.do("You open a saved project holding the module.")
         elif self.opened:
             self.do("You open the project again.")
         else:
@@ -564,7 +564,7 @@ h1 { font-size: 2em; margin-bottom: 0.2em; color: #143d6b; }
 h2 { font-size: 1.5em; border-bottom: 2px solid #143d6b; padding-bottom: 0.15em; margin-top: 2em; color: #143d6b; }
 h3 { font-size: 1.3em; margin-top: 2.2em; background: #e8eef6; padding: 0.3em 0.5em; border-left: 5px solid #143d6b; }
 h4 { font-size: 1.05em; margin-bottom: 0.3em; color: #143d6b; }
-nav ol { columns: 2; }
+nav ol.modules { columns: 3; }
 table { border-collapse: collapse; width: 100%; margin: 0.5em 0 1em; }
 th, td { border: 1px solid #c8d0da; padding: 0.3em 0.5em; vertical-align: top; text-align: left; }
 th { background: #f0f3f7; }
@@ -630,7 +630,7 @@ def write_notes(out, module, plots_dir):
         return
     out.append("<h4>Notes</h4>")
     if module.notes:
-        out.append("<ul>")
+        out.append("<ol>")
         seen = set()
         for tags, text in module.notes:
             ids = [note_anchor(module, t) for t in tags if note_anchor(module, t) not in seen]
@@ -638,7 +638,7 @@ def write_notes(out, module, plots_dir):
             id_attr = f" id=\"{ids[0]}\"" if ids else ""
             extra = "".join(f"<span id=\"{i}\"></span>" for i in ids[1:])
             out.append(f"<li{id_attr}>{extra}{html.escape(text)}</li>")
-        out.append("</ul>")
+        out.append("</ol>")
     for file_name, caption in module.plots:
         path = os.path.join(plots_dir, file_name)
         if not os.path.exists(path):
@@ -655,11 +655,16 @@ def write_examples(out, module):
         if telling.intro:
             out.append(paragraph(telling.intro))
         out.append("<table class=\"example\"><thead><tr><th>What you do</th><th>What you see</th></tr></thead><tbody>")
-        known = {tag for tags, _ in module.notes for tag in tags}
+        numbers = {}
+        for number, (tags, _) in enumerate(module.notes, 1):
+            for tag in tags:
+                numbers.setdefault(tag, number)
         for row in telling.rows:
             if row["kind"] == "why":
-                links = "".join(f" <a href=\"#{note_anchor(module, t)}\">(note)</a>"
-                                for t in dict.fromkeys(row["tags"]) if t in known)
+                shown = sorted({numbers[t]: t for t in row["tags"] if t in numbers}.items())
+                links = ", ".join(f"<a href=\"#{note_anchor(module, t)}\">{n}</a>" for n, t in shown)
+                if links:
+                    links = f" (note{'s' if len(shown) > 1 else ''} {links})"
                 out.append(f"<tr><td class=\"why\" colspan=\"2\">{html.escape(row['text'])}{links}</td></tr>")
             elif row["do"] or row["see"]:
                 do = "<br>".join(row["do"]) or "(nothing more)"
@@ -732,7 +737,7 @@ them. Use the 32-bit host for projects that use these modules.</p>
 <p>The modules keep the identifiers of the earlier modules of the same names (1.0.x, and 1.1.0 for the list
 modules), such as <span class="pin">\u201cVEK Int2GuiText\u201d</span>, and their pin tables: the same pins in the
 same order, with the same names, kinds, defaults and choices. A saved project finds its modules and their pins
-where it left them; its connections and the values it kept stay as they were.</p>
+as before.</p>
 </section>
 
 <section id="glossary">
@@ -764,13 +769,12 @@ def render(version, modules, plots_dir):
            "interface.</p>"]
     out.append("<nav id=\"contents\"><h2>Contents</h2><ol>")
     for target, title in (("getting-started", "Getting started"), ("troubleshooting", "Troubleshooting"),
-                          ("saved-projects", "Projects saved with earlier versions"), ("glossary", "Glossary"),
-                          ("modules", "The modules")):
+                          ("saved-projects", "Projects saved with earlier versions"), ("glossary", "Glossary")):
         out.append(f"<li><a href=\"#{target}\">{title}</a></li>")
-    out.append("</ol><ol>")
+    out.append("<li><a href=\"#modules\">The modules</a><ol class=\"modules\">")
     for module in modules:
         out.append(f"<li><a href=\"#{anchor(module)}\">{html.escape(module.identifier)}</a></li>")
-    out.append("</ol></nav>")
+    out.append("</ol></li></ol></nav>")
     out.append(front_matter(version, modules))
     out.append("<section id=\"modules\"><h2>The modules</h2>")
     out.append("<table><thead><tr><th>Module</th><th>File</th><th>What it does</th></tr></thead><tbody>")
