@@ -256,7 +256,8 @@ def midi_words(hex_bytes):
         return f"a MIDI message without a status byte (bytes {shown})"
     if status >= 0xF0:
         name = SYSTEM_MESSAGES.get(status, "system message")
-        return f"a {name} message (bytes {shown})"
+        article = "an" if name[0] in "AEIOU" else "a"
+        return f"{article} {name} message (bytes {shown})"
     kind = MIDI_KINDS[status >> 4]
     channel = (status & 0x0F) + 1
     values = data[1:]
@@ -502,7 +503,7 @@ class Telling:
     # Connections and results.
     def on_connect(self, args, where):
         pin = self.module.pin_by_token(args[0][1], False)
-        self.do(f"You connect another control to {self.pin_words(pin)}.")
+        self.do(f"You connect a control to {self.pin_words(pin)}.")
 
     def on_disconnect(self, args, where):
         pin = self.module.pin_by_token(args[0][1], False)
