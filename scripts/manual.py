@@ -525,9 +525,11 @@ class Telling:
 
 
 def tell_examples(module, examples_dir):
-    names = sorted(n for n in os.listdir(examples_dir)
-                   if n == module.deliverable + ".scenario"
-                   or (n.startswith(module.deliverable + "-") and n.endswith(".scenario")))
+    # The module's own example first, then those of its topics.
+    names = sorted((n for n in os.listdir(examples_dir)
+                    if n == module.deliverable + ".scenario"
+                    or (n.startswith(module.deliverable + "-") and n.endswith(".scenario"))),
+                   key=lambda n: (n != module.deliverable + ".scenario", n))
     if not names:
         raise ManualError(f"{examples_dir}/{module.deliverable}.scenario is missing: every module needs an example")
     for name in names:
@@ -598,7 +600,6 @@ def write_wiring(out, module):
     groups = [
         ("In the audio engine (DSP side), wire:", [p for p in module.pins if p.dsp_input]),
         ("On the GUI side, connect:", [p for p in module.pins if p.gui_output or (p.gui_input and not p.relay)]),
-        ("In the module's properties, set:", [p for p in module.pins if p.parameter]),
     ]
     out.append("<h4>How to wire it</h4>")
     out.append("<ul>")
@@ -608,6 +609,11 @@ def write_wiring(out, module):
         items = "".join(f"<li><span class=\"pin\">{html.escape(quoted(p.name))}</span> "
                         f"({html.escape(p.where())}): {html.escape(p.description)}</li>" for p in pins)
         out.append(f"<li>{html.escape(heading)}<ul>{items}</ul></li>")
+    parameters = [p for p in module.pins if p.parameter]
+    if parameters:
+        names = ", ".join(f"<span class=\"pin\">{html.escape(quoted(p.name))}</span>" for p in parameters)
+        out.append(f"<li>In the module's properties, set {names} "
+                   f"(<a href=\"#{anchor(module, 'pins')}\">pins and parameters</a>).</li>")
     relays = [p for p in module.pins if p.relay]
     names = " and ".join(f"<span class=\"pin\">{html.escape(quoted(p.name))}</span>" for p in relays)
     out.append(f"<li>Leave {names} unconnected: they are the module's own link between its DSP half "
@@ -616,7 +622,7 @@ def write_wiring(out, module):
 
 
 def write_pins(out, module):
-    out.append("<h4>Pins and parameters</h4>")
+    out.append(f"<h4 id=\"{anchor(module, 'pins')}\">Pins and parameters</h4>")
     out.append("<table><thead><tr><th>Pin</th><th>Name</th><th>Where</th><th>Kind</th><th>Default</th>"
                "<th>What it does</th></tr></thead><tbody>")
     for p in module.pins:
