@@ -677,6 +677,14 @@ def write_examples(out, module):
 def front_matter(version, modules):
     count = len(modules)
     example = "VEK Int2GuiText"
+    # A module that does not keep what the project saved for it says so here.
+    saved_choices = ""
+    if any(m.deliverable == "bool2guilist" for m in modules):
+        saved_choices = (
+            "\n<p>One module does not keep all the values a project saved for it: "
+            "<a href=\"#bool2guilist\">VEK Bool2GuiList</a> puts <span class=\"pin\">\u201cValue if FALSE \u201d</span> "
+            "and <span class=\"pin\">\u201cValue if TRUE \u201d</span> back to the first and the last entry of its list "
+            "each time it reads the list, also when a saved project is opened (see its notes).</p>")
     return f"""
 <section id="getting-started">
 <h2>Getting started</h2>
@@ -722,9 +730,9 @@ signal in the audio engine.</li>
 <li>The modules that take a voltage change their display once a second until you change
 <span class="pin">\u201cSample Rate (Hz)\u201d</span>, on a host that does not report parameters to a module when
 it starts. Set the rate once, and the display follows it.</li>
-<li>A list module reads the entries of its list control when it starts and while
-<span class="pin">\u201cUpdate\u201d</span> is on: switch <span class="pin">\u201cUpdate\u201d</span> on after you change
-the list.</li>
+<li>A list module reads the entries of its list control when it starts, when a wire is connected to its GUI side
+and while <span class="pin">\u201cUpdate\u201d</span> is on: switch <span class="pin">\u201cUpdate\u201d</span> on for a
+moment after you change the list.</li>
 <li>The MIDI modules show only the messages that pass <span class="pin">\u201cStrip Out \u201d</span> and
 <span class="pin">\u201cChannel\u201d</span>: check both.</li>
 </ul>
@@ -738,7 +746,7 @@ them. Use the 32-bit host for projects that use these modules.</p>
 <p>The modules keep the identifiers of the earlier modules of the same names (1.0.x, and 1.1.0 for the list
 modules), such as <span class="pin">\u201cVEK Int2GuiText\u201d</span>, and their pin tables: the same pins in the
 same order, with the same names, kinds, defaults and choices. A saved project finds its modules and their pins
-as before.</p>
+as before.</p>{saved_choices}
 </section>
 
 <section id="glossary">
