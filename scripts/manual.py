@@ -766,8 +766,9 @@ number fields. A module's GUI-side pins connect to them.</dd>
 <dt>List control, entry</dt><dd>A control that offers a list of entries, each a name with a value
 (<code>Low=10,Mid=50,High=100</code>). A list module picks an entry by its value or by its position, the first
 being 0.</dd>
-<dt>Sampling period</dt><dd>For the modules that take a voltage: the time between two values they show, one over
-<span class="pin">\u201cSample Rate (Hz)\u201d</span> seconds.</dd>
+<dt>Sampling period</dt><dd>For the modules that take a voltage: the time between two values they show, one second
+divided by the rate in force (<span class="pin">\u201cSample Rate (Hz)\u201d</span>, within the limits each module's
+notes give).</dd>
 <dt>TRUE, FALSE</dt><dd>The two values of an on/off pin.</dd>
 <dt>About text</dt><dd>The description a module shows in the host, with its own version in the first line.</dd>
 </dl>
