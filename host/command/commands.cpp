@@ -11,16 +11,16 @@
 #include <sstream>
 #include <streambuf>
 
-#include "host/command/arguments.h"
-#include "host/command/check.h"
-#include "host/command/help.h"
-#include "host/command/reference.h"
-#include "host/command/scenario_runner.h"
-#include "host/command/series.h"
-#include "host/instance.h"
-#include "host/module_library.h"
-#include "host/pin_text.h"
-#include "host/text.h"
+#include "host/command/shared/arguments.h"
+#include "host/command/check/check.h"
+#include "host/command/shared/help.h"
+#include "host/command/doc/reference.h"
+#include "host/command/scenario/scenario_runner.h"
+#include "host/command/scenario/series.h"
+#include "host/protocol/instance.h"
+#include "host/loader/module_library.h"
+#include "host/report/pin_text.h"
+#include "host/report/text.h"
 
 namespace plughost::command {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
 
 namespace plughost::command {
 
