@@ -78,8 +78,10 @@ for target in x86-64 i686 pe32; do
                 m = names[i]; r = "relay/" m
                 share = count[r "/module-share"]; floor = count[r "/bare-chain/module-half"]
                 whole = count[r]; chain = count[r "/bare-chain"]
-                printf "%-16s %9.1f %9.1f %7.2f   %9.1f %9.1f %7.2f   %9s\n", m, share, floor, floor > 0 ? share / floor : 0,
-                       whole, chain, chain > 0 ? whole / chain : 0, (prefix r "/module-share") in budget ? budget[prefix r "/module-share"] : "-"
+                key = prefix r "/module-share"
+                held = (key in budget) ? budget[key] : "-"
+                printf "%-16s %9.1f %9.1f %7.2f   %9.1f %9.1f %7.2f   %9s\n", m, share, floor, (floor > 0 ? share / floor : 0),
+                       whole, chain, (chain > 0 ? whole / chain : 0), held
             }
         }' "$figures/counts" "$figures/budgets"
 done
@@ -122,8 +124,8 @@ awk -v largest="$largest" '
             floor = substr(id, 1, length(id) - length("/module-share")) "/bare-chain/module-half"
             if (!(id in budget)) { row("budget", id, floor, count[id], count[floor], "-", "-", "no budget"); continue }
             printf "%-13s %-40s %-34s %9.1f %9.1f %7.2f %9s  %s\n", "budget", id, floor, count[id], count[floor],
-                   count[floor] > 0 ? count[id] / count[floor] : 0, "<= " budget[id] * 1.1,
-                   count[id] <= budget[id] * 1.1 ? "met" : "NOT MET"
+                   (count[floor] > 0 ? count[id] / count[floor] : 0), "<= " budget[id] * 1.1,
+                   (count[id] <= budget[id] * 1.1 ? "met" : "NOT MET")
         }
         next
     }
