@@ -194,7 +194,7 @@ def read_notes(module, notes_dir):
             raise ManualError(f"{where}: not a pin line, a note or a plot")
     for pin in module.pins:
         if pin.relay and not pin.description:
-            pin.description = "The module's own link between its two halves; leave it unconnected."
+            pin.description = "The module's own link between its two halves; leave it alone."
         if not pin.description:
             raise ManualError(f"{path}: pin {pin.number} {pin.name!r} has no description")
 
@@ -616,8 +616,8 @@ def write_wiring(out, module):
                    f"(<a href=\"#{anchor(module, 'pins')}\">pins and parameters</a>).</li>")
     relays = [p for p in module.pins if p.relay]
     names = " and ".join(f"<span class=\"pin\">{html.escape(quoted(p.name))}</span>" for p in relays)
-    out.append(f"<li>Leave {names} unconnected: they are the module's own link between its DSP half "
-               "and its GUI half.</li>")
+    out.append(f"<li>Leave {names} alone: they are the module's own link between its DSP half "
+               "and its GUI half; if your host shows them, do not connect them.</li>")
     out.append("</ul>")
 
 
@@ -732,7 +732,8 @@ compare.</li>
 <span class="pin">\u201cList\u201d</span>) to the control that shows it, and the module's DSP-side input to the
 signal in the audio engine.</li>
 <li>Leave the two pins <span class="pin">\u201cDSP 2 GUI - Out\u201d</span> and
-<span class="pin">\u201cDSP 2 GUI - In\u201d</span> unconnected: the module needs them for itself.</li>
+<span class="pin">\u201cDSP 2 GUI - In\u201d</span> alone: the module needs them for itself; if your host shows
+them, do not connect them.</li>
 <li>The modules that take a voltage change their display once a second until you change
 <span class="pin">\u201cSample Rate (Hz)\u201d</span>, on a host that does not report parameters to a module when
 it starts. Set the rate once, and the display follows it.</li>
@@ -766,8 +767,9 @@ number fields. A module's GUI-side pins connect to them.</dd>
 <dt>List control, entry</dt><dd>A control that offers a list of entries, each a name with a value
 (<code>Low=10,Mid=50,High=100</code>). A list module picks an entry by its value or by its position, the first
 being 0.</dd>
-<dt>Sampling period</dt><dd>For the modules that take a voltage: the time between two values they show, one over
-<span class="pin">\u201cSample Rate (Hz)\u201d</span> seconds.</dd>
+<dt>Sampling period</dt><dd>For the modules that take a voltage: the time between two values they show, one second
+divided by the rate in force (<span class="pin">\u201cSample Rate (Hz)\u201d</span>, within the limits each module's
+notes give).</dd>
 <dt>TRUE, FALSE</dt><dd>The two values of an on/off pin.</dd>
 <dt>About text</dt><dd>The description a module shows in the host, with its own version in the first line.</dd>
 </dl>
