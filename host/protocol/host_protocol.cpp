@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/report/pin_text.h"
+#include "host/text/enum_list.h"
 
 namespace plughost {
 

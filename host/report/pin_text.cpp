@@ -1,6 +1,6 @@
 #include "host/report/pin_text.h"
 
-#include "host/report/text.h"
+#include "host/text/text.h"
 
 namespace plughost {
 
@@ -131,54 +131,6 @@ std::string formatPinValue(const PinInfo& pin, int32_t intValue, float floatValu
 std::string formatHeldValue(const Instance& instance, const PinInfo& pin) {
     return formatPinValue(pin, instance.intValue(pin.tablePin), instance.floatValue(pin.tablePin),
                           instance.textValue(pin.tablePin));
-}
-
-bool parseEnumList(const std::string& list, std::vector<EnumEntry>& entries, std::string& error) {
-    entries.clear();
-    int64_t next = 0;
-    size_t start = 0;
-    for (int position = 1; start <= list.size(); ++position) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        const std::string entry = list.substr(start, comma - start);
-        EnumEntry parsed;
-        const size_t equals = entry.find('=');
-        parsed.name = entry.substr(0, equals);
-        int64_t value = next;
-        if (equals != std::string::npos) {
-            int32_t given;
-            if (!parseInt32(entry.substr(equals + 1), given)) {
-                error = "entry " + std::to_string(position) + " " + quoted(entry) + ": the value is no integer";
-                return false;
-            }
-            value = given;
-        }
-        if (parsed.name.empty()) {
-            error = "entry " + std::to_string(position) + " " + quoted(entry) + " has no name";
-            return false;
-        }
-        if (value > INT32_MAX) {
-            error = "entry " + std::to_string(position) + " " + quoted(entry) + ": the value passes 2147483647";
-            return false;
-        }
-        parsed.value = static_cast<int32_t>(value);
-        entries.push_back(parsed);
-        next = value + 1;
-        start = comma + 1;
-    }
-    return true;
-}
-
-bool findEnumValue(const std::string& list, const std::string& name, int32_t& value) {
-    std::vector<EnumEntry> entries;
-    std::string error;
-    if (!parseEnumList(list, entries, error)) return false;
-    for (const EnumEntry& entry : entries)
-        if (entry.name == name) {
-            value = entry.value;
-            return true;
-        }
-    return false;
 }
 
 std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>& pins) {

@@ -36,19 +36,6 @@ std::string formatHeldValue(const Instance& instance, const PinInfo& pin);
 // Whether the host keeps a value for pins of this data type.
 bool holdsValue(int32_t datatype);
 
-// One enumeration list entry: "name" or "name=value".
-struct EnumEntry {
-    std::string name;
-    int32_t value = 0;
-};
-// Reads "name=value,name,..." where a name without a value takes the value
-// after the previous entry's (the first 0). False, with `error` saying
-// which entry, when an entry is empty or its value is no 32-bit integer.
-bool parseEnumList(const std::string& list, std::vector<EnumEntry>& entries, std::string& error);
-// The value of the entry named `name`; false when the list has none or
-// does not read.
-bool findEnumValue(const std::string& list, const std::string& name, int32_t& value);
-
 // A trace entry as one line, without addresses: the same on every platform.
 std::string formatTraceEntry(const TraceEntry& entry, const std::vector<PinInfo>& pins);
 

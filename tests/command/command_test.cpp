@@ -18,7 +18,8 @@
 #include "host/command/check/export_table.h"
 #include "host/protocol/host_protocol.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 #include "tests/command/json.h"
 
 namespace {

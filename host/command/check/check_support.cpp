@@ -1,6 +1,6 @@
 #include "host/command/check/check_support.h"
 
-#include "host/protocol/interface_findings.h"
+#include "host/report/interface_findings.h"
 
 namespace plughost::command {
 

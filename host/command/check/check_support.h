@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command/check/check.h"
+#include "host/command/check/check_result.h"
 #include "host/protocol/instance.h"
 #include "host/loader/module_library.h"
 

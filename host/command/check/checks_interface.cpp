@@ -6,7 +6,8 @@
 #include "host/command/check/check_support.h"
 #include "host/command/check/export_table.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

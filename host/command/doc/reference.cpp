@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "framework/abi/pins.h"
+#include "host/command/shared/files.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 
@@ -263,13 +264,6 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
     }
 }
 
-bool readFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), {});
-    return true;
-}
-
 // "examples/int2guitext.scenario" for any path of the examples folder.
 std::string shownPath(const std::string& directory, const std::string& relative) {
     std::filesystem::path folder(directory);
@@ -287,7 +281,8 @@ bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, con
     if (!notesDir.empty()) {
         const fs::path notes = fs::path(notesDir) / deliverable / "reference.md";
         if (fs::exists(notes)) {
-            if (!readFile(notes, module.notes)) return error = "cannot read " + notes.string(), false;
+            if (std::string unused; !readFile(notes.string(), module.notes, unused))
+                return error = "cannot read " + notes.string(), false;
             module.notesPath = shownPath(notesDir, deliverable + "/reference.md");
         }
     }
@@ -306,7 +301,8 @@ bool readModuleWriting(ReferenceModule& module, const std::string& notesDir, con
         ReferenceExample example;
         const fs::path path = fs::path(examplesDir) / name;
         example.path = shownPath(examplesDir, name);
-        if (!readFile(path, example.scenario)) return error = "cannot read " + path.string(), false;
+        if (std::string unused; !readFile(path.string(), example.scenario, unused))
+            return error = "cannot read " + path.string(), false;
         example.passed = play(path.string(), example.transcript);
         module.examples.push_back(example);
     }

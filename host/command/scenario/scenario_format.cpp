@@ -1,6 +1,6 @@
 // Commands written back as scenario lines, pins by number.
 #include "host/command/scenario/scenario.h"
-#include "host/report/text.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

@@ -7,7 +7,8 @@
 #include "host/command/scenario/scenario.h"
 #include "host/command/scenario/scenario_words.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

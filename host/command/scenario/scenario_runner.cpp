@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "host/command/scenario/sample_sources.h"
-#include "host/protocol/interface_findings.h"
+#include "host/report/interface_findings.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

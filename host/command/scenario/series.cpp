@@ -5,7 +5,7 @@
 #include "framework/abi/pins.h"
 #include "host/command/scenario/sample_sources.h"
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 

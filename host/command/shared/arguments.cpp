@@ -1,5 +1,9 @@
 #include "host/command/shared/arguments.h"
 
+#include <ostream>
+
+#include "host/command/shared/environment.h"
+
 namespace plughost::command {
 
 namespace {
@@ -60,6 +64,19 @@ bool parseArguments(const std::vector<std::string>& arguments, const std::vector
         parsed.values[option->name] = value;
     }
     return true;
+}
+
+int usageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << "plughost " << command << ": " << message << " (plughost " << command << " --help tells more)\n";
+    return kExitUsage;
+}
+
+bool readArguments(const std::string& command, const std::vector<std::string>& arguments,
+                   const std::vector<OptionRule>& options, Arguments& parsed, std::ostream& err) {
+    std::string error;
+    if (parseArguments(arguments, options, parsed, error)) return true;
+    usageError(err, command, error);
+    return false;
 }
 
 }  // namespace plughost::command

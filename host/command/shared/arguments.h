@@ -3,6 +3,7 @@
 // and `--help` everywhere, `--` before names that start with a dash.
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,5 +32,14 @@ struct Arguments {
 // its value or a switch with a value that is no yes or no.
 bool parseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& options,
                     Arguments& parsed, std::string& error);
+
+// A command's failure in one line, with where to read more; answers the
+// exit code of a bad command line.
+int usageError(std::ostream& err, const std::string& command, const std::string& message);
+
+// Parses a command's arguments; false, with the message written, on a bad
+// command line.
+bool readArguments(const std::string& command, const std::vector<std::string>& arguments,
+                   const std::vector<OptionRule>& options, Arguments& parsed, std::ostream& err);
 
 }  // namespace plughost::command

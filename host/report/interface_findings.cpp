@@ -1,9 +1,9 @@
-#include "host/protocol/interface_findings.h"
+#include "host/report/interface_findings.h"
 
 #include <cstring>
 
 #include "host/report/pin_text.h"
-#include "host/report/text.h"
+#include "host/text/text.h"
 
 namespace plughost {
 
