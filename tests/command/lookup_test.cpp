@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_format.h"
+#include "host/loader/module_format.h"
 #include "tests/command/plughost_call.h"
 
 namespace {
