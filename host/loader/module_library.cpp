@@ -50,6 +50,7 @@ std::string lastError() {
 #define PLUGHOST_THREAD_SANITIZER 1
 #endif
 
+#if !defined(_WIN32)
 bool sanitizerBuiltIn(const std::string& sanitizer) {
 #if defined(PLUGHOST_ADDRESS_SANITIZER)
     if (sanitizer == "AddressSanitizer" || sanitizer == "UndefinedBehaviorSanitizer") return true;
@@ -60,6 +61,7 @@ bool sanitizerBuiltIn(const std::string& sanitizer) {
     (void)sanitizer;
     return false;
 }
+#endif
 
 // A module of a kind this plughost cannot load: what it is, and what to run
 // instead; empty when the platform's own loader should try.
