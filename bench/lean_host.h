@@ -125,6 +125,9 @@ public:
 
     // ---- what happened
     std::int64_t crossings() const { return crossings_; }
+    // Of the crossings, the calls into module code; the others are the
+    // module's calls to the host.
+    std::int64_t entries() const { return entries_; }
     std::int64_t changeNotices() const { return notices_; }
     std::int64_t guiWrites() const { return guiWrites_; }
     // Requests the host found wrong (answer_requests.h), counted only: a
@@ -187,6 +190,7 @@ private:
     bool asleep_ = false;
     bool dspOpen_ = false;
     std::int64_t crossings_ = 0;
+    std::int64_t entries_ = 0;
     std::int64_t notices_ = 0;
     std::int64_t guiWrites_ = 0;
     std::int64_t findings_ = 0;
