@@ -30,7 +30,7 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
             evaluate(intValue, getInt(rows.threshold));
         return;
     }
-    if (p == rows.output) {
+    if (p == rows.output && config_.resetsAfterConnectionChange) {
         resetIfPending([this] {
             setBool(config_.rows.output, false);
             writeZero(ThresholdPin::RelayIn);

@@ -59,6 +59,10 @@ public:
         bool invertEvaluates;        // a notice for "Invert output" evaluates at once
         ThresholdPin openResets[5];  // pins (by role) Open with false resets to zero/FALSE, in order
         ThresholdRows rows = {};     // the twins' layout unless the table has another
+        // After a connection change, the next notice for "Bool" forgets the
+        // input (FALSE, relay input 0); off, "Bool" keeps the last result (a
+        // sampled voltage, relayed once while it stays constant).
+        bool resetsAfterConnectionChange = true;
     };
 
     ThresholdGui(HostCallback callback, void* hostData, const Config& config) noexcept

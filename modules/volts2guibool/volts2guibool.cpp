@@ -41,7 +41,9 @@ constexpr auto kPins = voltsPinTable<Pins>({
 constexpr VoltsDsp::Config kDsp{.table = kPins};
 // As Float2GuiBool: every parameter notice evaluates, "Invert output"
 // included; Open with false resets the output first, then the relay input
-// and the test's parameters (the sampling parameters keep theirs).
+// and the test's parameters (the sampling parameters keep theirs). Like the
+// other voltage displays, "Bool" keeps its last result through connection
+// changes: a constant voltage is relayed only once.
 constexpr ThresholdGui::Config kGui{
     .floats = true,
     .invertEvaluates = true,
@@ -51,6 +53,7 @@ constexpr ThresholdGui::Config kGui{
              .falseIf = tablePin(Pins::FalseIf),
              .threshold = tablePin(Pins::Threshold),
              .invert = tablePin(Pins::Invert)},
+    .resetsAfterConnectionChange = false,
 };
 
 }  // namespace

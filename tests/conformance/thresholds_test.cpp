@@ -30,12 +30,14 @@ struct Twin {
     int32_t thresholdPin;
     int32_t invertPin;
     std::vector<int32_t> otherPins;  // notices for these evaluate nothing
+    bool resetsAfterConnectionChange = true;
 };
 
 const Twin kFloatTwin{"float2guibool", true, false, true, {3, 1, 4, 5, 6}, 4, 5, 6, {0, 2, kBoolOut, 7}};
 const Twin kIntTwin{"int2guibool", false, false, false, {4, 5, 6, 3, 1}, 4, 5, 6, {0, 2, kBoolOut, 7}};
 // The sampling parameters are pins 4 and 5; the test's parameters follow.
-const Twin kVoltsTwin{"volts2guibool", true, true, true, {3, 1, 6, 7, 8}, 6, 7, 8, {0, 2, kBoolOut, 4, 5, 9}};
+// It keeps its result through connection changes, as the voltage displays do.
+const Twin kVoltsTwin{"volts2guibool", true, true, true, {3, 1, 6, 7, 8}, 6, 7, 8, {0, 2, kBoolOut, 4, 5, 9}, false};
 const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin, &kVoltsTwin};
 const Twin* const kRelayTwins[] = {&kFloatTwin, &kIntTwin};
 
@@ -298,6 +300,11 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": nothing happens until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
+            if (!twin->resetsAfterConnectionChange) {
+                EXPECT_TRUE(instance->guiWrites().empty()) << where;
+                EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": the last result stays";
+                continue;
+            }
             ASSERT_GE(instance->guiWrites().size(), 2u) << where;
             EXPECT_EQ(instance->guiWrites()[0].tablePin, kBoolOut) << where;
             EXPECT_EQ(instance->guiWrites()[0].intValue, 0) << where;
@@ -314,7 +321,7 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
 }
 
 TEST(Thresholds, EvaluationCancelsAPendingReset) {
-    for (const Twin* twin : kTwins) {
+    for (const Twin* twin : kRelayTwins) {
         for (int32_t first : {1, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
             auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
             relay(*instance, *twin, 3);
