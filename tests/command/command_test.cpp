@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command/check.h"
+#include "host/command/check/check.h"
 #include "host/command/commands.h"
 #include "tests/command/plughost_call.h"
 #include "host/command/check/export_table.h"
