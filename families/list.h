@@ -32,7 +32,7 @@
 
 namespace dsp2gui {
 
-// Table pins every list module shares; the relay input is kRelayInPin.
+// Table pins every list module shares; the link in pin is kLinkInTablePin.
 inline constexpr TablePin kListInputPin{2};   // the DSP-side input
 inline constexpr TablePin kListOutputPin{3};  // "List"
 
@@ -45,7 +45,7 @@ struct StartingValue {
     const char* text;       // Text pins
 };
 
-// The starting values of a list module, from its table: the relay input's
+// The starting values of a list module, from its table: the link in pin's
 // zero, then every row that has a default, in table order.
 template <std::size_t N>
 struct StartingValues {
@@ -85,7 +85,7 @@ constexpr StartingValues<N> startingValuesOf(const std::array<PinRow, N>& table)
     StartingValues<N> result;
     for (std::size_t row = 1; row < N; ++row) {
         const PinRow& pin = table[row];
-        if (row != 1 && !pin.defaultValue) continue;  // the relay input has none: its zero
+        if (row != 1 && !pin.defaultValue) continue;  // the link in pin has none: its zero
         StartingValue value{TablePin{static_cast<std::int32_t>(row)}, pin.datatype, 0, 0.0f, ""};
         if (pin.defaultValue && pin.datatype == kPinText) {
             value.text = pin.defaultValue;

@@ -31,12 +31,12 @@ public:
     // (MIDI2GuiBool), whose changes clear the outputs as well.
     enum class Conditions : bool { None = false, Watched = true };
 
-    // The relay input and the five outputs.
+    // The link in pin and the five outputs.
     static constexpr std::size_t kMaxGuiSidePins = 6;
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
-        std::int32_t relayOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
+        std::int32_t linkOut;    // "DSP 2 GUI - Out": the relayed PackedMidi
         std::int16_t stripMode;  // "Strip Out " (StripOut)
         std::int16_t channel;    // "Channel": 0 all, 1-16 one channel
         // MIDI2GuiBool's conditions; watched for changes, never read here.
@@ -50,11 +50,11 @@ public:
         RelayCell guiSideCells[kMaxGuiSidePins];
     };
 
-    // Where a table's rows keep their values: the relay output and the
+    // Where a table's rows keep their values: the link out pin and the
     // parameters take the fields in table order, the "MIDI" input none, each
     // GUI-only row a cell.
     static constexpr FieldsThenCells<7> kStoragePlan{
-        .fields = {offsetof(Storage, relayOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
+        .fields = {offsetof(Storage, linkOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
                    offsetof(Storage, statusCondition), offsetof(Storage, channelCondition),
                    offsetof(Storage, data1Condition), offsetof(Storage, data2Condition)},
         .firstCell = offsetof(Storage, guiSideCells),

@@ -17,8 +17,8 @@ namespace dsp2gui {
 
 // MIDI2GuiText, MIDI2GuiInt and MIDI2GuiFloat.
 enum class MidiPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     StripOut,
     Channel,
     Midi,
@@ -32,8 +32,8 @@ enum class MidiPin : std::int32_t {
 
 // MIDI2GuiBool: four conditions before the "MIDI" input.
 enum class MidiBoolPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     StripOut,
     Channel,
     StatusCondition,
@@ -62,8 +62,8 @@ inline constexpr const char* kChannelConditionList = "Any=-1,1=1,2,3,4,5,6,7,8,9
 // differ only in the output data type and the name of the combined output.
 constexpr std::array<PinRow, kPinCount<MidiPin>> outputTable(const char* combinedName, PinDatatype outType) noexcept {
     return midiPinTable<MidiPin>({
-        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut},
-        {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn},
+        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsLinkOut},
+        {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsLinkIn},
         {"Strip Out ", kPinIn, kPinEnum, "1", kStripOutList, kPinFlagsGuiAlsoDsp},
         {"Channel", kPinIn, kPinEnum, "0", kChannelList, kPinFlagsGuiAlsoDsp},
         {"MIDI", kPinIn, kPinMidi, nullptr, nullptr, kPinFlagsDsp},
@@ -82,8 +82,8 @@ inline constexpr auto kMidi2GuiIntPins = midi_pins::outputTable("Int Combined", 
 inline constexpr auto kMidi2GuiFloatPins = midi_pins::outputTable("Float Combined", kPinFloat);
 
 inline constexpr auto kMidi2GuiBoolPins = midiPinTable<MidiBoolPin>({
-    {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut},
-    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsRelayIn},
+    {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsLinkOut},
+    {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsLinkIn},
     // Unlike the other three modules nothing is stripped by default, so that
     // the default conditions (a MIDI clock) can match.
     {"Strip Out ", kPinIn, kPinEnum, "0", midi_pins::kStripOutList, kPinFlagsGuiAlsoDsp},

@@ -14,15 +14,15 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
     float realValue = 0.0f;
     std::int32_t intValue = 0;
     if (config_.floats)
-        realValue = getFloat(ThresholdPin::RelayIn);
+        realValue = getFloat(ThresholdPin::LinkIn);
     else
-        intValue = getInt(ThresholdPin::RelayIn);
+        intValue = getInt(ThresholdPin::LinkIn);
 
     switch (pin.as<ThresholdPin>()) {
         case ThresholdPin::Invert:
             if (!config_.invertEvaluates) return;
             [[fallthrough]];
-        case ThresholdPin::RelayIn:
+        case ThresholdPin::LinkIn:
         case ThresholdPin::FalseIf:
         case ThresholdPin::Threshold:
             relayArrived();
@@ -34,7 +34,7 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
         case ThresholdPin::Output:
             resetIfPending([this] {
                 setBool(ThresholdPin::Output, false);
-                writeZero(ThresholdPin::RelayIn);
+                writeZero(ThresholdPin::LinkIn);
             });
             return;
         default:
@@ -50,7 +50,7 @@ void ThresholdGui::evaluate(Number value, Number threshold) {
 }
 
 void ThresholdGui::writeZero(ThresholdPin pin) {
-    const bool floatPin = pin == ThresholdPin::RelayIn || pin == ThresholdPin::Threshold;
+    const bool floatPin = pin == ThresholdPin::LinkIn || pin == ThresholdPin::Threshold;
     if (config_.floats && floatPin)
         setFloat(pin, 0.0f);
     else

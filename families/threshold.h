@@ -28,8 +28,8 @@ constexpr bool thresholdOutput(Number value, Number threshold, std::int32_t fals
 
 // The table of both twins, in this order.
 enum class ThresholdPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Input,      // "Float" or "Int"
     Output,     // "Bool"
     FalseIf,    // "Output FALSE if "

@@ -211,9 +211,9 @@ void VoltsDsp::open() {
     lastScheduledTick_ = 0;
     roundingOffset_ = roundingOffset(RoundingMode::Truncate);
     if (relay_ == Relay::RoundedVolts)
-        storage_.relayOut.rounded = 0;
+        storage_.linkOut.rounded = 0;
     else
-        storage_.relayOut.volts = 0.0f;
+        storage_.linkOut.volts = 0.0f;
     switch (guiOutput_) {
         case GuiOutput::Text:
             storage_.guiOutput.text = "";
@@ -284,9 +284,9 @@ void VoltsDsp::setPeriod() noexcept {
 
 void VoltsDsp::sendRelay() noexcept {
     if (relay_ == Relay::RoundedVolts)
-        storage_.relayOut.rounded = roundToInt(volts_, roundingOffset_);
+        storage_.linkOut.rounded = roundToInt(volts_, roundingOffset_);
     else
-        storage_.relayOut.volts = volts_;
+        storage_.linkOut.volts = volts_;
     notifyChanged(kRelayPin);
 }
 

@@ -83,14 +83,14 @@ public:
     // A pin of the GUI part alone, as wide as any value the host might write
     // through the address the pin reports.
     using GuiSideCell = RelayCell;
-    static constexpr std::size_t kMaxGuiSidePins = 5;  // the relay input and Volts2GuiList's four settings
+    static constexpr std::size_t kMaxGuiSidePins = 5;  // the link in pin and Volts2GuiList's four settings
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
         union {
             float volts;
             std::int32_t rounded;
-        } relayOut;                // "DSP 2 GUI - Out"
+        } linkOut;                 // "DSP 2 GUI - Out"
         const float* voltsBuffer;  // "Volts": the host's sample buffer of the current block
         union {
             const char* text;
@@ -106,7 +106,7 @@ public:
     // Where a table's rows keep their values: the rows the DSP part builds a
     // Pin for take these fields in order, the GUI-only rows the cells.
     static constexpr FieldsThenCells<6> kStoragePlan{
-        .fields = {offsetof(Storage, relayOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
+        .fields = {offsetof(Storage, linkOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
                    offsetof(Storage, samplingMethod), offsetof(Storage, samplingRate), offsetof(Storage, roundingMode)},
         .firstCell = offsetof(Storage, guiSideCells),
         .cellSize = sizeof(GuiSideCell),
@@ -181,7 +181,7 @@ private:
     std::int32_t lastScheduledTick_ = 0;
 };
 
-// A voltage module's table: the relay output, "Volts", the GUI output and the
+// A voltage module's table: the link out pin, "Volts", the GUI output and the
 // sampling parameters in this order, then (Volts2GuiInt) "Rounding Mode" as
 // a DSP pin; GUI-only rows anywhere.
 template <ModulePins Pins, std::size_t N>

@@ -38,7 +38,7 @@ public:
 
     void onPinChanged(GuiPin pin) override {
         switch (pin.as<Pins>()) {
-            case Pins::RelayIn:
+            case Pins::LinkIn:
                 results_ = evaluateMidiConditions(pin.getInt(), conditions_);
                 writeResults();
                 return;

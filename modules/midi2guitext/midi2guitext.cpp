@@ -24,8 +24,8 @@ public:
     }
 
     void onPinChanged(GuiPin pin) override {
-        if (pin.as<MidiPin>() != MidiPin::RelayIn) return;
-        renderMidiText(getInt(MidiPin::RelayIn), texts_);
+        if (pin.as<MidiPin>() != MidiPin::LinkIn) return;
+        renderMidiText(getInt(MidiPin::LinkIn), texts_);
         writeTexts();
     }
 

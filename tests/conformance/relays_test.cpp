@@ -27,7 +27,7 @@ struct RelayModule {
     const char* description;
     Type input;
     const char* inputName;
-    Type relay;  // relay pins and GUI output
+    Type relay;  // link pins and GUI output
     const char* outputName;
     const char* zeroText;  // the zero value of a Text output
     bool keepsBusy;
@@ -201,10 +201,10 @@ TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
         EXPECT_EQ(shown(*instance, module.relay, 1), zeroShown(module)) << conformance::echoName(echo);
         std::vector<int32_t> written;
         for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
-        // The zeros go to the output, then to the relay input. Reported
+        // The zeros go to the output, then to the link in pin. Reported
         // while they are made, the notices are ignored under the busy guard;
-        // Text2GuiFloat keeps none, so its relay-input notice copies the zero
-        // to the output once more. Reported afterwards, the relay input's
+        // Text2GuiFloat keeps none, so its link-in notice copies the zero
+        // to the output once more. Reported afterwards, the link in pin's
         // notice does that in every module.
         std::vector<int32_t> expected{3, 1};
         if (echo == EchoMode::AfterWrite || (echo == EchoMode::DuringWrite && !module.keepsBusy))
@@ -264,7 +264,7 @@ TEST_P(EachRelay, RelayValueCancelsAPendingReset) {
     EXPECT_EQ(shown(*instance, module.relay, 3), relayed);
 }
 
-TEST_P(EachRelay, ReadsTheRelayInputOnNoticesForOtherPins) {
+TEST_P(EachRelay, ReadsTheLinkInOnNoticesForOtherPins) {
     const RelayModule& module = GetParam();
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
     instance->clearGuiWrites();
@@ -380,7 +380,7 @@ TEST(RelayValues, IntegersToText) {
                 EXPECT_EQ(entry.index, 0);
                 EXPECT_EQ(entry.text, c.expected);
             }
-        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the relay output names the same text";
+        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the link out pin names the same text";
     }
 }
 
