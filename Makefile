@@ -4,12 +4,17 @@
 # make test     every target with its tests, test programs, fuzzers and
 #               benchmarks, then every test; installs every tool the tests use
 # make install  plughost into $(PREFIX)/bin (PREFIX=/usr/local)
-# make docs     docs/modules.md and the sampling plots anew from the built modules
+# make docs     docs/modules.md, the archive's manual docs/manual.html and the
+#               sampling plots anew from the built modules
 # make fuzz     the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
 #               the inputs that found new coverage in tests/fuzz/corpus/
 # make bench    the hot paths timed beside their peers, instruction counts,
 #               memory per instance and the sizes of the shipped files
-# make bench-baseline  rewrites the instruction budgets (bench/instruction_baseline.txt)
+# make bench-baseline  adds the instruction budgets of paths that have none
+#               yet (a new module's) to bench/instruction_baseline.txt (x86-64)
+#               and bench/instruction_baseline_i686.txt and keeps the others;
+#               PARTS="relay/int2guiint sampling/" rewrites only the budgets of
+#               the paths whose id contains a part
 PRESETS := linux-x64 linux-x64-tsan linux-x64-release linux-x86 win32 win64 fuzz
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
@@ -71,20 +76,26 @@ docs: setup-docs
 fuzz: setup-test
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
-# Only the native build without sanitizers is measured; win32 for the sizes.
-BENCH_PRESETS := linux-x64-release win32
-
+# Measured: the native build without sanitizers (timings, counts, memory),
+# the i386 build's instruction counts (under qemu-i386) and the shipped win32
+# files (sizes, and their relay paths counted through the i386 host).
 bench: setup-test
-	@for preset in $(BENCH_PRESETS); do \
-	  $(call configure_tests,$$preset) || exit 1; \
-	  cmake --build --preset $$preset -j $(JOBS) >/dev/null || exit 1; \
-	done
+	@$(call configure_tests,linux-x64-release)
+	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
+	@$(call configure_tests,linux-x86)
+	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
+	@$(call configure,win32)
+	@cmake --build --preset win32 --target modules -j $(JOBS) >/dev/null
 	@scripts/bench.sh
 
 bench-baseline: setup-test
 	@$(call configure_tests,linux-x64-release)
-	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
-	@sh scripts/instruction-budget.sh update build/linux-x64-release/bench/instruction_counts bench/instruction_baseline.txt
+	@cmake --build --preset linux-x64-release --target instruction_counts -j $(JOBS) >/dev/null
+	@sh scripts/instruction-budget.sh update build/linux-x64-release/bench/instruction_counts bench/instruction_baseline.txt $(PARTS)
+	@$(call configure_tests,linux-x86)
+	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
+	@DSP2GUI_COUNTER=qemu-i386 sh scripts/instruction-budget.sh update build/linux-x86/bench/instruction_counts \
+	    bench/instruction_baseline_i686.txt $(PARTS)
 
 clean:
 	rm -rf build dist

@@ -17,7 +17,7 @@
 #include "convert/ten_digit_text.h"
 #include "convert/text_rules.h"
 #include "framework/abi/requests.h"
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
 
 namespace bench {
 
@@ -133,7 +133,8 @@ Texts integerTexts() {
     return packTexts(texts);
 }
 
-// A list text of 1000 characters, the most a control's list reports.
+}  // namespace
+
 std::string thousandUnitList() {
     std::string list;
     for (int i = 0;; ++i) {
@@ -144,6 +145,8 @@ std::string thousandUnitList() {
     }
     return list;
 }
+
+namespace {
 
 // ------------------------------------------------------- bare call chain
 
@@ -276,14 +279,15 @@ void oneEvent(EventPass& pass) {
 }
 
 // Boundary crossings one pass makes, counted on an instance of its own
-// after a warm-up pass.
-std::int64_t crossingsPerPass(const plughost::ModuleLibrary& library, bool relayToGui, int events) {
+// after a warm-up pass: calls into module code and the module's calls back.
+HotPath::CrossingSplit crossingsPerPass(const plughost::ModuleLibrary& library, bool relayToGui, int events) {
     auto pass = openEventPass(library, relayToGui);
-    if (!pass) return 0;
+    if (!pass) return {};
     for (int i = 0; i < events; ++i) oneEvent(*pass);
-    const std::int64_t before = pass->host->crossings();
+    const std::int64_t crossings = pass->host->crossings(), entries = pass->host->entries();
     for (int i = 0; i < events; ++i) oneEvent(*pass);
-    return pass->host->crossings() - before;
+    const std::int64_t newEntries = pass->host->entries() - entries;
+    return {newEntries, pass->host->crossings() - crossings - newEntries};
 }
 
 void addEventPaths(std::vector<HotPath>& paths, const std::string& directory, const std::string& deliverable,
@@ -320,16 +324,24 @@ void addEventPaths(std::vector<HotPath>& paths, const std::string& directory, co
     peer.ours = false;
     peer.unitsPerPass = events;
     peer.unit = "event";
-    peer.prepare = [library, relayToGui, events]() { return bareChain(crossingsPerPass(*library, relayToGui, events)); };
+    peer.crossingSplit = std::make_shared<HotPath::CrossingSplit>();
+    peer.prepare = [library, relayToGui, events, split = peer.crossingSplit]() {
+        *split = crossingsPerPass(*library, relayToGui, events);
+        return bareChain(split->entries + split->callbacks);
+    };
     paths.push_back(peer);
 }
 
 // Sampling of a Volts input, per block, by each method of the module's
-// "Sampling Method" list, at block sizes 16 to 4096. The rate is set so low
-// that no sampling tick falls into the measured blocks: what is measured is
-// the process routine the method installs, called as a host calls it.
+// "Sampling Method" list, at 40 Hz and 500 Hz (44.1 kHz) and block sizes 16
+// to 4096. A pass is one second of audio in blocks, run as a host runs them
+// (events due, the process routine, notices), so that the sampling ticks
+// that fall into it are measured with the blocks between them; figures are
+// per block, ticks averaged in. The module's share is the method's routine
+// and its ticks; the relay stops at the host (the DSP side alone).
 constexpr std::int32_t kBlockSizes[] = {16, 64, 256, 1024, 4096};
-constexpr int kBlocksPerPass = 16;
+constexpr float kSamplingRates[] = {40.0f, 500.0f};
+constexpr std::int32_t kAudioRate = 44100;
 
 void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory, const std::string& deliverable) {
     const plughost::ModuleLibrary* library = loadLibrary(directory, deliverable);
@@ -369,60 +381,66 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
     const bool methodOnGui = method->guiSide(), rateOnGui = rate->guiSide();
     for (const auto& [name, value] : methods) {
         const bool touchesEverySample = name == "All";
-        for (std::int32_t blockSize : kBlockSizes) {
-            const std::string group = "sampling per block: " + deliverable + " " + name + ", block " + std::to_string(blockSize);
-            const std::string base = "sampling/" + deliverable + "/" + name + "/" + std::to_string(blockSize);
-            HotPath ours;
-            ours.id = base;
-            ours.group = group;
-            ours.label = "process routine of the method";
-            ours.unitsPerPass = kBlocksPerPass;
-            ours.unit = "block";
-            ours.budgeted = true;
-            const std::int32_t methodValue = value;
-            ours.prepare = [=]() -> std::function<void()> {
-                LeanHost::Options options;
-                options.blockSize = blockSize;
-                auto host = std::make_shared<LeanHost>(*library, options);
-                if (!host->create()) return [] {};
-                host->open();
-                // A parameter of the GUI side reaches the DSP part through an
-                // edit, one of the DSP side as an input change.
-                if (rateOnGui)
-                    host->editFloat(ratePin, 0.0001f);
-                else
-                    host->setInputFloat(ratePin, 0.0001f);
-                if (methodOnGui)
-                    host->editInt(methodPin, methodValue);
-                else
-                    host->setInputEnum(methodPin, static_cast<std::int16_t>(methodValue));
-                float* samples = host->voltsBuffer(voltsPin);
-                for (std::int32_t i = 0; i < blockSize; ++i) samples[i] = 0.8f * std::sin(0.01f * static_cast<float>(i));
-                host->changeInput(voltsPin, kPinStreaming);
-                // The first tick comes one block after streaming starts.
-                for (int i = 0; i < 3; ++i) host->runBlock();
-                DspPlug* plug = host->dspPlug();
-                return [host, plug, blockSize] {
-                    for (int i = 0; i < kBlocksPerPass; ++i) plug->process(plug->object, 0, blockSize);
+        for (float hertz : kSamplingRates) {
+            const std::string rateName = std::to_string(static_cast<int>(hertz)) + "Hz";
+            for (std::int32_t blockSize : kBlockSizes) {
+                const std::int32_t blocks = (kAudioRate + blockSize - 1) / blockSize;
+                const std::string group = "sampling per block: " + deliverable + " " + name + ", " + rateName +
+                                          ", block " + std::to_string(blockSize);
+                const std::string base = "sampling/" + deliverable + "/" + name + "/" + rateName + "/" + std::to_string(blockSize);
+                HotPath ours;
+                ours.id = base;
+                ours.group = group;
+                ours.label = "blocks of one second, ticks included";
+                ours.unitsPerPass = blocks;
+                ours.unit = "block";
+                ours.budgeted = true;
+                ours.throughHost = true;
+                const std::int32_t methodValue = value;
+                ours.prepare = [=]() -> std::function<void()> {
+                    LeanHost::Options options;
+                    options.blockSize = blockSize;
+                    options.relayToGui = false;
+                    auto host = std::make_shared<LeanHost>(*library, options);
+                    if (!host->create()) return [] {};
+                    host->open();
+                    // A parameter of the GUI side reaches the DSP part through an
+                    // edit, one of the DSP side as an input change.
+                    if (rateOnGui)
+                        host->editFloat(ratePin, hertz);
+                    else
+                        host->setInputFloat(ratePin, hertz);
+                    if (methodOnGui)
+                        host->editInt(methodPin, methodValue);
+                    else
+                        host->setInputEnum(methodPin, static_cast<std::int16_t>(methodValue));
+                    float* samples = host->voltsBuffer(voltsPin);
+                    for (std::int32_t i = 0; i < blockSize; ++i) samples[i] = 0.8f * std::sin(0.01f * static_cast<float>(i));
+                    host->changeInput(voltsPin, kPinStreaming);
+                    for (int i = 0; i < 3; ++i) host->runBlock();
+                    return [host, blocks] {
+                        for (std::int32_t i = 0; i < blocks; ++i) host->runBlock();
+                    };
                 };
-            };
-            paths.push_back(ours);
+                paths.push_back(ours);
 
-            HotPath peer;
-            peer.id = base + (touchesEverySample ? "/plain-sum" : "/empty-routine");
-            peer.group = group;
-            peer.label = touchesEverySample ? "plain in-order float sum" : "call of an empty routine";
-            peer.ours = false;
-            peer.unitsPerPass = kBlocksPerPass;
-            peer.unit = "block";
-            peer.prepare = [=]() -> std::function<void()> {
-                auto samples = std::make_shared<std::vector<float>>(static_cast<std::size_t>(blockSize), 0.25f);
-                return [samples, blockSize, touchesEverySample] {
-                    Routine routine = touchesEverySample ? gPlainSum : gEmptyRoutine;
-                    for (int i = 0; i < kBlocksPerPass; ++i) routine(samples->data(), 0, blockSize);
+                HotPath peer;
+                peer.id = base + (touchesEverySample ? "/plain-sum" : "/empty-routine");
+                // Beside the module's share: the floor of what the method does per block.
+                peer.group = group + ", module's own share";
+                peer.label = touchesEverySample ? "plain in-order float sum, its own" : "empty routine, its own";
+                peer.ours = false;
+                peer.unitsPerPass = blocks;
+                peer.unit = "block";
+                peer.prepare = [=]() -> std::function<void()> {
+                    auto samples = std::make_shared<std::vector<float>>(static_cast<std::size_t>(blockSize), 0.25f);
+                    return [samples, blockSize, blocks, touchesEverySample] {
+                        Routine routine = touchesEverySample ? gPlainSum : gEmptyRoutine;
+                        for (std::int32_t i = 0; i < blocks; ++i) routine(samples->data(), 0, blockSize);
+                    };
                 };
-            };
-            paths.push_back(peer);
+                paths.push_back(peer);
+            }
         }
     }
 }
@@ -752,7 +770,18 @@ std::vector<std::string> builtDeliverables() {
     return names;
 }
 
-std::string builtModuleDirectory() { return DSP2GUI_MODULE_DIR; }
+// DSP2GUI_BENCH_MODULE_DIR measures the module files of another build of
+// the same modules (an older one, for a before and after).
+std::string builtModuleDirectory() {
+    const char* other = std::getenv("DSP2GUI_BENCH_MODULE_DIR");
+    return other && *other ? other : DSP2GUI_MODULE_DIR;
+}
+
+std::function<void()> relayEventSource(const std::string& moduleDirectory, const std::string& deliverable) {
+    auto pass = openEventPass(*loadLibrary(moduleDirectory, deliverable), true);
+    if (!pass) return nullptr;
+    return [pass] { oneEvent(*pass); };
+}
 
 std::vector<HotPath> allHotPaths(const std::string& moduleDirectory, const std::vector<std::string>& deliverables) {
     std::vector<HotPath> paths;

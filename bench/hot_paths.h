@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct HotPath {
     // Driven through the lean host: instruction counts also give the
     // module's own share, and that share is what the budget holds.
     bool throughHost = false;
+    // A bare chain standing in for a path through the lean host: how many of
+    // its calls per pass stand for calls into module code and how many for
+    // the module's calls to the host (known once prepared). The module's
+    // half of the chain is the callee side of the first and the calling side
+    // of the second.
+    struct CrossingSplit {
+        std::int64_t entries = 0;
+        std::int64_t callbacks = 0;
+    };
+    std::shared_ptr<CrossingSplit> crossingSplit;
     // Sets up and answers one pass. Called once per measurement.
     std::function<std::function<void()>()> prepare;
 };
@@ -45,6 +56,14 @@ std::vector<HotPath> allHotPaths(const std::string& moduleDirectory, const std::
 // The deliverables compiled into the program (comma-separated at build time).
 std::vector<std::string> builtDeliverables();
 std::string builtModuleDirectory();
+
+// One relayed event at a time through an open instance of a deliverable, as
+// the relay paths drive it (a list of 16 choices on a list output); null when
+// the deliverable has no DSP input to change.
+std::function<void()> relayEventSource(const std::string& moduleDirectory, const std::string& deliverable);
+
+// A list text of 1000 characters, the most a control's list reports.
+std::string thousandUnitList();
 
 // Keeps a value alive for the optimiser.
 void keep(std::uint64_t value);

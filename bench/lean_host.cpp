@@ -5,12 +5,7 @@
 
 #include "framework/abi/requests.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define DSP2GUI_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
-#else
-#define DSP2GUI_TOGGLE_COLLECT() ((void)0)
-#endif
+#include "bench/count_window.h"
 
 namespace bench {
 
@@ -33,15 +28,17 @@ void follow(Running running) {
     if (!moduleShareOnly) return;
     const bool wanted = running != Running::Host;
     if (wanted == collecting) return;
-    DSP2GUI_TOGGLE_COLLECT();
+    toggleCounting();
     collecting = wanted;
 }
 
-// Marks a call into module code: counted, and flagged as the module's time.
+// Marks a call into module code: counted (as a crossing and as an entry),
+// and flagged as the module's time.
 class IntoModule {
 public:
-    IntoModule(std::int64_t& crossings, Running part) : saved_(gRunning) {
+    IntoModule(std::int64_t& crossings, std::int64_t& entries, Running part) : saved_(gRunning) {
         ++crossings;
+        ++entries;
         gRunning = part;
         follow(gRunning);
     }
@@ -74,7 +71,7 @@ private:
 }  // namespace
 
 void collectModuleShareOnly(bool on) {
-    if (!on && collecting) DSP2GUI_TOGGLE_COLLECT();
+    if (!on && collecting) toggleCounting();
     collecting = false;
     moduleShareOnly = on;
 }
@@ -86,11 +83,11 @@ LeanHost::~LeanHost() { close(); }
 
 bool LeanHost::create() {
     {
-        IntoModule into(crossings_, Running::DspPart);
+        IntoModule into(crossings_, entries_, Running::DspPart);
         dspPlug_ = static_cast<DspPlug*>(library_.makeModule(0, kMakeDspPart, &LeanHost::callback, this));
     }
     {
-        IntoModule into(crossings_, Running::GuiPart);
+        IntoModule into(crossings_, entries_, Running::GuiPart);
         guiPlug_ = static_cast<GuiPlug*>(library_.makeModule(0, kMakeGuiPart, &LeanHost::callback, this));
     }
     if (!dspPlug_ || !guiPlug_) return false;
@@ -179,13 +176,13 @@ const LeanHost::PinInfo* LeanHost::byDspNumber(std::int32_t dspNumber) const {
 intptr_t LeanHost::dspRequest(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
                               float number) {
     if (!dspPlug_) return 0;
-    IntoModule into(crossings_, Running::DspPart);
+    IntoModule into(crossings_, entries_, Running::DspPart);
     return dspPlug_->dispatch(dspPlug_, request, index, value, pointer, number);
 }
 
 intptr_t LeanHost::guiRequest(std::int32_t request, std::int32_t index) {
     if (!guiPlug_) return 0;
-    IntoModule into(crossings_, Running::GuiPart);
+    IntoModule into(crossings_, entries_, Running::GuiPart);
     return guiPlug_->dispatch(guiPlug_, request, index, 0, nullptr, 0.0f);
 }
 
@@ -327,7 +324,7 @@ void LeanHost::queueEvent(const DspEvent& event) {
 
 void LeanHost::deliver(DspEvent& event) {
     asleep_ = false;
-    IntoModule into(crossings_, Running::DspPart);
+    IntoModule into(crossings_, entries_, Running::DspPart);
     dspPlug_->event(dspPlug_->object, &event);
 }
 
@@ -405,7 +402,7 @@ void LeanHost::runBlock() {
         if (eventCount_ > 0 && ahead(stop, static_cast<std::uint32_t>(events_[0].timeStamp)) > 0)
             stop = static_cast<std::uint32_t>(events_[0].timeStamp);
         if (!asleep_) {
-            IntoModule into(crossings_, Running::DspPart);
+            IntoModule into(crossings_, entries_, Running::DspPart);
             dspPlug_->process(dspPlug_->object, ahead(clock_, blockStart_), ahead(stop, clock_));
         }
         clock_ = stop;

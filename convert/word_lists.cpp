@@ -44,6 +44,31 @@ const char* findSeparator(const char* p, const char* end, bool equalsToo) noexce
 #endif
 }
 
+// The commas in `text`. Reads only inside the text: sixteen bytes at a time
+// with SSE2 (each lane counts its matches, summed every 255 blocks before a
+// lane can overflow), the rest one by one.
+std::size_t countCommas(std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i commas = _mm_set1_epi8(',');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i lanes = zero;
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, commas));  // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);  // two 16-bit sums, one per half
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; p < end; ++p) count += *p == ',';
+    return count;
+}
+
 // Indexed by WordValueVariant.
 constexpr std::array<WordRules, 4> kVariantRules{{
     // cleanWhole foldWhole cleanWords readValues sixteenBitValues
@@ -110,18 +135,26 @@ std::size_t WordStore::find(std::string_view word) const noexcept {
 
 bool WordStore::parse(std::string_view text, const WordRules& rules) noexcept {
     count_ = 0;
-    // Every piece that makes an entry holds at least one byte and the next
-    // one starts after a comma, so a text of n bytes has at most n / 2 + 1
-    // of them: enough room without a first pass to count.
+    // Pieces end at commas, and neither cleaning nor folding makes or takes
+    // away a comma: a text with c commas has at most c + 1 entries. Counting
+    // them first sizes the table to the list (a list of long names needs far
+    // fewer entries than half its length).
     constexpr std::size_t kMostTextBytes = 0xFFFF'FFFE;
-    const std::size_t maxEntries = text.size() / 2 + 1;
+    if (text.size() > kMostTextBytes) {
+        clear();
+        return false;
+    }
+    const std::size_t maxEntries = countCommas(text) + 1;
     const std::size_t textBytes = text.size() + kScanPadding;
-    if (text.size() > kMostTextBytes || maxEntries > (static_cast<std::size_t>(-1) - textBytes) / sizeof(Entry)) {
+    if (maxEntries > (static_cast<std::size_t>(-1) - textBytes) / sizeof(Entry)) {
         clear();
         return false;
     }
     const std::size_t bytes = maxEntries * sizeof(Entry) + textBytes;
-    if (bytes > blockBytes_) {
+    // The block is kept while it fits and is not more than twice what the
+    // list needs: a list read again and again allocates only when it
+    // changes size, and a long list replaced by a short one gives its room back.
+    if (bytes > blockBytes_ || bytes < blockBytes_ / 2) {
         void* const grown = std::malloc(bytes);
         if (!grown) {
             clear();

@@ -45,10 +45,11 @@ struct WordRules {
 WordRules rulesOf(WordValueVariant variant) noexcept;
 inline constexpr WordRules kPlainWordRules{true, true, false, false, false};
 
-// Words kept in one malloc block: the entries first, then the prepared text
-// that the entries point into. The block stays for the next parse when it is
-// large enough, so a list read again and again (a list control's choices
-// while Update is on) allocates only when it grows.
+// Words kept in one malloc block: the entries first (as many as the text has
+// pieces), then the prepared text that the entries point into. The block
+// stays for the next parse while it fits and is not more than twice the
+// size needed, so a list read again and again (a list control's choices
+// while Update is on) allocates only when it changes size.
 class WordStore {
 public:
     // Offsets and lengths in the text copy; a text is at most 2^32 - 2 bytes.
@@ -72,6 +73,8 @@ public:
     }
     std::int32_t value(std::size_t index) const noexcept { return entries_[index].value; }
     std::size_t find(std::string_view word) const noexcept;
+    // Bytes of the heap block the store holds (0 when it holds none).
+    std::size_t heldBytes() const noexcept { return blockBytes_; }
 
     // Rebuilds the store from `text` in one pass over it; false (and empty)
     // when memory runs out.
@@ -116,6 +119,8 @@ public:
         if (at == npos) return std::nullopt;
         return store_.value(at);
     }
+    // Bytes of heap the list holds.
+    std::size_t heldBytes() const noexcept { return store_.heldBytes(); }
 
 private:
     detail::WordStore store_;

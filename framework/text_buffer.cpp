@@ -14,16 +14,28 @@ namespace {
 bool liesWithin(const char* text, const char* begin, std::size_t size) noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(text);
     const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    return begin && at >= start && at <= start + size;
+    return at >= start && at <= start + size;
 }
 
 }  // namespace
 
-TextBuffer::TextBuffer(TextBuffer&& other) noexcept
-    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-    other.data_ = nullptr;
-    other.size_ = other.capacity_ = 0;
+void TextBuffer::takeFrom(TextBuffer& other) noexcept {
+    if (other.onHeap()) {
+        data_ = other.data_;
+        capacity_ = other.capacity_;
+    } else {
+        std::memcpy(inline_, other.inline_, other.size_ + 1);
+        data_ = inline_;
+        capacity_ = kInlineCapacity;
+    }
+    size_ = other.size_;
+    other.data_ = other.inline_;
+    other.capacity_ = kInlineCapacity;
+    other.size_ = 0;
+    other.inline_[0] = '\0';
 }
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept : TextBuffer() { takeFrom(other); }
 
 TextBuffer& TextBuffer::operator=(const TextBuffer& other) noexcept {
     if (this != &other) assign(other.view());
@@ -32,20 +44,18 @@ TextBuffer& TextBuffer::operator=(const TextBuffer& other) noexcept {
 
 TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
     if (this != &other) {
-        std::free(data_);
-        data_ = other.data_;
-        size_ = other.size_;
-        capacity_ = other.capacity_;
-        other.data_ = nullptr;
-        other.size_ = other.capacity_ = 0;
+        if (onHeap()) std::free(data_);
+        takeFrom(other);
     }
     return *this;
 }
 
-TextBuffer::~TextBuffer() { std::free(data_); }
+TextBuffer::~TextBuffer() {
+    if (onHeap()) std::free(data_);
+}
 
 bool TextBuffer::reserve(std::size_t capacity) noexcept {
-    if (capacity <= capacity_ && data_) return true;
+    if (capacity <= capacity_) return true;
     if (capacity >= static_cast<std::size_t>(-1) / 2) return false;
     std::size_t grown = capacity_ + capacity_ / 2;
     if (grown < capacity) grown = capacity;
@@ -55,8 +65,8 @@ bool TextBuffer::reserve(std::size_t capacity) noexcept {
         bigger = static_cast<char*>(std::malloc(grown + 1));
         if (!bigger) return false;
     }
-    if (data_) std::memcpy(bigger, data_, size_ + 1);
-    std::free(data_);
+    std::memcpy(bigger, data_, size_ + 1);
+    if (onHeap()) std::free(data_);
     data_ = bigger;
     capacity_ = grown;
     return true;
@@ -99,7 +109,7 @@ bool TextBuffer::append(std::string_view text) noexcept {
 
 void TextBuffer::clear() noexcept {
     size_ = 0;
-    if (data_) data_[0] = '\0';
+    data_[0] = '\0';
 }
 
 }  // namespace dsp2gui

@@ -169,6 +169,48 @@ TEST(WordValueList, LongTextsParseCompletely) {
     EXPECT_TRUE(list.empty());
 }
 
+TEST(WordValueList, TableSizedToTheEntriesOfTheText) {
+    // A list control's 1000-character list of 131 long names: room for the
+    // 131 entries and the text, not for the 501 that half its length allows.
+    std::string list;
+    for (int i = 0; i < 131; ++i) list += (i ? ",Choice number " : "Choice number ") + std::to_string(i);
+    ASSERT_GT(list.size(), 900u);
+    const std::size_t entryBytes = sizeof(std::uint32_t) * 2 + sizeof(std::int32_t);
+    WordValueList words;
+    ASSERT_TRUE(words.parse(list, kEntries));
+    ASSERT_EQ(words.size(), 131u);
+    EXPECT_EQ(words.word(130), "Choice number 130");
+    EXPECT_LE(words.heldBytes(), 131 * entryBytes + list.size() + 16);
+
+    // Read again: the same block, no new allocation.
+    const char* const first = words.word(0).data();
+    ASSERT_TRUE(words.parse(list, kEntries));
+    EXPECT_EQ(words.word(0).data(), first);
+
+    // A short list after it gives the room back.
+    ASSERT_TRUE(words.parse("a,b", kEntries));
+    EXPECT_LE(words.heldBytes(), 2 * entryBytes + 3 + 16);
+    EXPECT_EQ(entriesOf(words), (Entries{{"a", 0}, {"b", 1}}));
+}
+
+TEST(WordValueList, EveryPieceFindsRoomWhereverItsCommaFalls) {
+    // One-byte names at every length around the sixteen-byte blocks in which
+    // commas are counted: the table holds exactly one entry per piece.
+    for (std::size_t pieces = 1; pieces <= 40; ++pieces) {
+        std::string text;
+        Entries expected;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (i) text += ',';
+            text += static_cast<char>('a' + i % 26);
+            expected.emplace_back(std::string(1, static_cast<char>('a' + i % 26)), static_cast<std::int32_t>(i));
+        }
+        WordValueList words;
+        ASSERT_TRUE(words.parse(text, kEntries)) << text;
+        EXPECT_EQ(entriesOf(words), expected) << text;
+        EXPECT_LE(words.heldBytes(), pieces * 12 + text.size() + 16) << text;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // WordList
 
