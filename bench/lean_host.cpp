@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/abi/requests.h"
+#include "host/protocol/answer_requests.h"
 
 #include "bench/count_window.h"
 
@@ -186,6 +187,46 @@ intptr_t LeanHost::guiRequest(std::int32_t request, std::int32_t index) {
     return guiPlug_->dispatch(guiPlug_, request, index, 0, nullptr, 0.0f);
 }
 
+struct LeanHost::DspRequests {
+    LeanHost& host;
+
+    std::int32_t sampleClock() const { return static_cast<std::int32_t>(host.clock_); }
+    std::int32_t bufferStartClock() const { return static_cast<std::int32_t>(host.blockStart_); }
+    float* pinBuffer(std::int32_t dspNumber) {
+        const PinInfo* pin = host.byDspNumber(dspNumber);
+        if (!pin || pin->datatype != kPinVolts) return nullptr;
+        return host.values_[static_cast<std::size_t>(pin->tablePin)].samples.data();
+    }
+    void sleep() { host.asleep_ = true; }
+    std::int32_t dspPinCount() const { return host.dspPinCount_; }
+    void addEvent(const DspEvent& event) { host.queueEvent(event); }
+    bool takeNotice(std::int32_t dspNumber, const char* text) { return host.takeRelay(dspNumber, text); }
+    void finding(const plughost::HostFinding&) { ++host.findings_; }
+};
+
+struct LeanHost::GuiRequests {
+    LeanHost& host;
+
+    Value& value(std::int32_t tablePin) { return host.values_[static_cast<std::size_t>(tablePin)]; }
+
+    std::size_t pinCount() const { return host.values_.size(); }
+    void requestStarts() {}
+    std::int32_t datatype(std::int32_t tablePin) const {
+        return host.pins_[static_cast<std::size_t>(tablePin)].datatype;
+    }
+    plughost::HeldNumber& held(std::int32_t tablePin) { return value(tablePin); }
+    const char* textAnswer(std::int32_t tablePin) { return value(tablePin).text.data(); }
+    void storeText(std::int32_t tablePin, const char* text) { host.storeText(value(tablePin), text); }
+    std::u16string_view extraText(std::int32_t tablePin) {
+        const Value& held = value(tablePin);
+        return {held.extra.data(), held.extraLength};
+    }
+    void storeExtraText(std::int32_t tablePin, std::string_view text) { host.setExtraText(tablePin, text); }
+    void textWritten(std::int32_t tablePin) { host.guiWrote(tablePin); }
+    void numberWritten(std::int32_t tablePin, std::int32_t, float) { host.guiWrote(tablePin); }
+    void finding(const plughost::HostFinding&) { ++host.findings_; }
+};
+
 intptr_t LeanHost::callback(void* plug, std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
                             float number) {
     std::uint32_t magic;
@@ -193,86 +234,31 @@ intptr_t LeanHost::callback(void* plug, std::int32_t request, std::int32_t index
     if (magic == kDspPlugMagic) {
         auto* self = static_cast<LeanHost*>(static_cast<DspPlug*>(plug)->hostData);
         BackInHost back(self->crossings_);
-        return self->answerDsp(request, index, value, pointer);
+        DspRequests requests{*self};
+        return plughost::answerDspRequest(requests, request, index, pointer);
     }
     auto* self = static_cast<LeanHost*>(static_cast<GuiPlug*>(plug)->hostData);
     BackInHost back(self->crossings_);
-    return self->answerGui(request, index, value, pointer, number);
+    GuiRequests requests{*self};
+    return plughost::answerGuiRequest(requests, request, index, value, pointer, number);
 }
 
-intptr_t LeanHost::answerDsp(std::int32_t request, std::int32_t index, std::int32_t, void* pointer) {
-    switch (request) {
-        case kDspHostSetPinStatus:
-            takeRelay(index, nullptr);
-            return 0;
-        case kDspHostSendText:
-            takeRelay(index, pointer ? static_cast<const char*>(pointer) : "");
-            return 0;
-        case kDspHostGetSampleClock:
-            return static_cast<std::int32_t>(clock_);
-        case kDspHostGetBufferStartClock:
-            return static_cast<std::int32_t>(blockStart_);
-        case kDspHostGetPinBuffer: {
-            const PinInfo* pin = byDspNumber(index);
-            if (!pin || pin->datatype != kPinVolts) return 0;
-            return reinterpret_cast<intptr_t>(values_[static_cast<std::size_t>(pin->tablePin)].samples.data());
-        }
-        case kDspHostSleep:
-            asleep_ = true;
-            return 0;
-        case kDspHostGetPinCount:
-            return dspPinCount_;
-        case kDspHostAddEvent:
-            if (pointer) queueEvent(*static_cast<const DspEvent*>(pointer));
-            return 0;
-        default:
-            return 0;
+void LeanHost::guiWrote(std::int32_t tablePin) {
+    const PinInfo& pin = pins_[static_cast<std::size_t>(tablePin)];
+    ++guiWrites_;
+    // A value the DSP part also reads reaches it as a pin change.
+    if (plughost::reachesDsp(pin.flags, pin.dspNumber) && dspOpen_) {
+        writeHeldValue(pin);
+        queueEvent(plughost::pinStatusEvent(clock_, pin.dspNumber, kPinChanged));
     }
-}
-
-intptr_t LeanHost::answerGui(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer,
-                             float number) {
-    if (index < 0 || static_cast<std::size_t>(index) >= values_.size()) return 0;
-    Value& held = values_[static_cast<std::size_t>(index)];
-    const PinInfo& pin = pins_[static_cast<std::size_t>(index)];
-    switch (request) {
-        case kGuiHostGetPinText:
-            return reinterpret_cast<intptr_t>(held.text.data());
-        case kGuiHostGetPinValue:
-            plughost::fillValueCell(pointer, pin.datatype, held);
-            return 0;
-        case kGuiHostSetPinText:
-        case kGuiHostSetPinValue:
-            if (request == kGuiHostSetPinText)
-                storeText(held, pointer ? static_cast<const char*>(pointer) : "");
-            else
-                static_cast<plughost::HeldNumber&>(held) = plughost::writtenNumber(pin.datatype, value, number, held);
-            ++guiWrites_;
-            // A value the DSP part also reads reaches it as a pin change.
-            if (plughost::reachesDsp(pin.flags, pin.dspNumber) && dspOpen_) {
-                writeHeldValue(pin);
-                queueEvent(plughost::pinStatusEvent(clock_, pin.dspNumber, kPinChanged));
-            }
-            if (options_.echoWrites) queueNotice(index);
-            return 0;
-        case kGuiHostGetPinExtraText:
-            plughost::copyExtraText(held.extra.data(), held.extraLength, pointer, value);
-            return 0;
-        case kGuiHostSetPinExtraText: {
-            const char* text = pointer ? static_cast<const char*>(pointer) : "";
-            setExtraText(index, text);
-            return 0;
-        }
-        default:
-            return 0;
-    }
+    if (options_.echoWrites) queueNotice(tablePin);
 }
 
 // A change notice of the DSP part: the host takes the value, and the relay
 // output's goes on to the GUI part's relay input.
-void LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
+bool LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
     const PinInfo* pin = byDspNumber(dspPin);
-    if (!pin) return;
+    if (!pin) return false;
     ++notices_;
     Value& held = values_[static_cast<std::size_t>(pin->tablePin)];
     if (text)
@@ -281,13 +267,14 @@ void LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
         storeText(held, plughost::loadTextPointer(pin->variable));
     else if (pin->variable)
         static_cast<plughost::HeldNumber&>(held) = plughost::loadNumber(pin->variable, pin->datatype);
-    if (!plughost::carriesToGui(pin->tablePin, values_.size()) || !options_.relayToGui) return;
+    if (!plughost::carriesToGui(pin->tablePin, values_.size()) || !options_.relayToGui) return true;
     Value& relayIn = values_[static_cast<std::size_t>(plughost::kRelayInTablePin)];
     relayIn.intValue = held.intValue;
     relayIn.floatValue = held.floatValue;
     relayIn.textLength = held.textLength;
     std::memcpy(relayIn.text.data(), held.text.data(), held.textLength + 1);
     queueNotice(plughost::kRelayInTablePin);
+    return true;
 }
 
 void LeanHost::storeText(Value& value, const char* text) {
@@ -301,9 +288,7 @@ void LeanHost::storeText(Value& value, const char* text) {
 
 void LeanHost::setExtraText(std::int32_t tablePin, std::string_view text) {
     Value& value = values_.at(static_cast<std::size_t>(tablePin));
-    const std::size_t units = std::min(text.size(), kExtraCapacity);
-    for (std::size_t i = 0; i < units; ++i) value.extra[i] = static_cast<unsigned char>(text[i]);
-    value.extraLength = units;
+    value.extraLength = plughost::widenExtraText(text, value.extra.data(), kExtraCapacity);
 }
 
 // ------------------------------------------------------------- events

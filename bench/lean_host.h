@@ -1,6 +1,7 @@
 // A lean host for measuring modules: it plays the host's part through the
-// binary interface by plughost's own rules (host/protocol/host_protocol.h), but with
-// fixed storage, no trace and no
+// binary interface by plughost's own rules and answers the modules'
+// requests through plughost's own answerer (host/protocol/host_protocol.h,
+// host/protocol/answer_requests.h), but with fixed storage, no trace and no
 // allocation once an instance is open, so that what a measurement sees is
 // the module's own cost and the bare cost of the host's answers.
 //
@@ -129,6 +130,9 @@ public:
     std::int64_t entries() const { return entries_; }
     std::int64_t changeNotices() const { return notices_; }
     std::int64_t guiWrites() const { return guiWrites_; }
+    // Requests the host found wrong (answer_requests.h), counted only: a
+    // measured path keeps no texts.
+    std::int64_t findings() const { return findings_; }
 
 private:
     struct Value : plughost::HeldNumber {
@@ -142,8 +146,9 @@ private:
 
     static intptr_t callback(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                              void* pointer, float number);
-    intptr_t answerDsp(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
-    intptr_t answerGui(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
+    // This host's sides of the requests the two parts send.
+    struct DspRequests;
+    struct GuiRequests;
 
     intptr_t dspRequest(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0,
                         void* pointer = nullptr, float number = 0.0f);
@@ -153,7 +158,11 @@ private:
     void deliverDue();
     void pumpGui();
     void queueNotice(std::int32_t tablePin);
-    void takeRelay(std::int32_t dspPin, const char* text);
+    // False for a DSP pin the host does not hold.
+    bool takeRelay(std::int32_t dspPin, const char* text);
+    // What a GUI write does beyond storing the value: the DSP part gets a
+    // value it also reads, the GUI part the echo.
+    void guiWrote(std::int32_t tablePin);
     void storeText(Value& value, const char* text);
     void writeHeldValue(const PinInfo& pin);
     const PinInfo* byDspNumber(std::int32_t dspNumber) const;
@@ -184,6 +193,7 @@ private:
     std::int64_t entries_ = 0;
     std::int64_t notices_ = 0;
     std::int64_t guiWrites_ = 0;
+    std::int64_t findings_ = 0;
 };
 
 }  // namespace bench

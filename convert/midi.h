@@ -142,4 +142,35 @@ MidiFloatOutputs midiFloatOutputs(PackedMidi v) noexcept;
 // The unsigned-to-float rule of the combined value on its own.
 float packedMidiToFloat(PackedMidi v) noexcept;
 
+// "Message Type" of MIDI2GuiList ("Any=0,Note Off=8,Note On,...,Pitch Bend"):
+// the status nibble a message must have, or 0 for every message.
+inline constexpr std::int32_t kMidiAnyMessage = 0;
+
+// "Value From" of MIDI2GuiList ("Channel,Data 1,Data 2"); any other value
+// reads data byte 2, like the last choice.
+enum class MidiValueFrom : std::int32_t { Channel = 0, Data1 = 1, Data2 = 2 };
+
+// The number a relayed message gives MIDI2GuiList, or nothing when the
+// message is the clear notice or not of the chosen type. The channel counts
+// as on MIDI2GuiInt's "Channel" output: 1-16, and for a system message the
+// low nibble of its first byte.
+constexpr bool midiListNumber(PackedMidi v, std::int32_t messageType, std::int32_t valueFrom,
+                              std::int32_t& number) noexcept {
+    if (isMidiClearNotice(v)) return false;
+    const MidiFields f = decodeMidiFields(v);
+    if (messageType != kMidiAnyMessage && (f.status >> 4) != messageType) return false;
+    switch (static_cast<MidiValueFrom>(valueFrom)) {
+        case MidiValueFrom::Channel:
+            number = f.channel;
+            break;
+        case MidiValueFrom::Data1:
+            number = f.data1;
+            break;
+        default:
+            number = f.data2;
+            break;
+    }
+    return true;
+}
+
 }  // namespace dsp2gui

@@ -8,7 +8,7 @@ namespace dsp2gui {
 // ------------------------------------------------------------------ ListGui
 
 void ListGui::learnList() noexcept {
-    const TextBuffer listText = getExtraText(kListOutputPin);
+    const TextBuffer listText = getExtraText(rows_.output);
     choices_.learn(listText.view(), reading_);
 }
 
@@ -40,21 +40,22 @@ void ListGui::onPinChanged(GuiPin pin) {
     else
         readSetting(p);
     if (update_) refreshList();
+    if (!hasListOutput()) return;
     const std::int32_t value = listOutput();
     // A notice for "List" itself rewrites the output, so that the control
     // follows the input rather than the user. When the host already holds
     // the value, though, the notice is the report of our own write: writing
     // again would only be reported again, without end, by a host that
     // reports writes after they return.
-    if (p != kListOutputPin || getInt(kListOutputPin) != value) setInt(kListOutputPin, value);
+    if (p != rows_.output || getInt(rows_.output) != value) setInt(rows_.output, value);
 }
 
 void ListGui::onConnected(TablePin tablePin) {
-    if (tablePin != kListInputPin) learnList();
+    if (!atDspInput(tablePin)) learnList();
 }
 
 void ListGui::onDisconnected(TablePin tablePin) {
-    if (tablePin != kListInputPin) resetList();
+    if (!atDspInput(tablePin)) resetList();
 }
 
 // ------------------------------------------------------------ NumberListGui

@@ -15,7 +15,8 @@
 // Layers:
 //  - ListGui: the learnt list, `update` and the hooks every list module
 //    shares;
-//  - ChoosingListGui: adds "Choose by " and "Check For Valid Choice";
+//  - ChoosingListGui: adds "Choose by " and "Check For Valid Choice" (and is
+//    the base of the modules with a GUI half of their own);
 //  - NumberListGui: a list choice from a relayed integer, or from a relayed
 //    float rounded by "Rounding Mode"; configured with its pins and with the
 //    starting values Open writes, which come from the table's defaults.
@@ -32,9 +33,18 @@
 
 namespace dsp2gui {
 
-// Table pins every list module shares; the link in pin is kLinkInTablePin.
+// Table pins of most list modules; the relay input is kLinkInTablePin.
 inline constexpr TablePin kListInputPin{2};   // the DSP-side input
 inline constexpr TablePin kListOutputPin{3};  // "List"
+
+// Where a list module's DSP-side inputs and its "List" output are.
+struct ListRows {
+    // Connection changes at the DSP-side inputs, table pins first to last,
+    // leave the list alone.
+    TablePin firstDspInput = kListInputPin;
+    TablePin lastDspInput = kListInputPin;
+    TablePin output = kListOutputPin;
+};
 
 // A value Open with false writes to a pin.
 struct StartingValue {
@@ -45,7 +55,7 @@ struct StartingValue {
     const char* text;       // Text pins
 };
 
-// The starting values of a list module, from its table: the link in pin's
+// The starting values of a list module, from its table: the relay input's
 // zero, then every row that has a default, in table order.
 template <std::size_t N>
 struct StartingValues {
@@ -85,7 +95,7 @@ constexpr StartingValues<N> startingValuesOf(const std::array<PinRow, N>& table)
     StartingValues<N> result;
     for (std::size_t row = 1; row < N; ++row) {
         const PinRow& pin = table[row];
-        if (row != 1 && !pin.defaultValue) continue;  // the link in pin has none: its zero
+        if (row != 1 && !pin.defaultValue) continue;  // the relay input has none: its zero
         StartingValue value{TablePin{static_cast<std::int32_t>(row)}, pin.datatype, 0, 0.0f, ""};
         if (pin.defaultValue && pin.datatype == kPinText) {
             value.text = pin.defaultValue;
@@ -111,8 +121,12 @@ public:
     const ListChoices& choices() const noexcept { return choices_; }
 
 protected:
-    ListGui(HostCallback callback, void* hostData, TablePin updatePin, ListChoices::Reading reading) noexcept
-        : GuiModule(callback, hostData, OwnWrites::GuardedAlways), updatePin_(updatePin), reading_(reading) {}
+    ListGui(HostCallback callback, void* hostData, TablePin updatePin, ListChoices::Reading reading,
+            ListRows rows = {}) noexcept
+        : GuiModule(callback, hostData, OwnWrites::GuardedAlways),
+          updatePin_(updatePin),
+          reading_(reading),
+          rows_(rows) {}
 
     // Reads the enumeration list of "List" and rebuilds the choices from it.
     void learnList() noexcept;
@@ -130,13 +144,21 @@ protected:
     virtual void refreshList();
     // The value for "List" from the current relayed input.
     virtual std::int32_t listOutput() = 0;
+    // Whether the current input gives "List" a value at all; where it gives
+    // none, a notice leaves the output as it is.
+    virtual bool hasListOutput() { return true; }
 
     bool update_ = false;
     ListChoices choices_;
 
 private:
+    bool atDspInput(TablePin tablePin) const noexcept {
+        return indexOf(tablePin) >= indexOf(rows_.firstDspInput) && indexOf(tablePin) <= indexOf(rows_.lastDspInput);
+    }
+
     TablePin updatePin_;
     ListChoices::Reading reading_;
+    ListRows rows_;
 };
 
 // A list module whose number picks a choice by "Choose by " and "Check For

@@ -1,13 +1,12 @@
-// The DSP half shared by the four MIDI modules (MIDI2GuiText, MIDI2GuiInt,
-// MIDI2GuiFloat, MIDI2GuiBool).
+// The DSP half shared by the MIDI modules, and the rows their tables share.
 //
 // It takes short MIDI messages from its "MIDI" input, drops those that the
 // "Strip Out " and "Channel" parameters exclude and relays every other one,
 // all 32 bits unchanged, as the integer on "DSP 2 GUI - Out"; the GUI halves
 // decode it. A change of any parameter it watches relays 0 instead, the
-// clear notice on which the GUI halves clear their outputs. MIDI2GuiBool's
-// DSP half also watches its four condition parameters, which only its GUI
-// half reads.
+// clear notice on which the GUI halves clear their outputs. A module with
+// condition parameters (MIDI2GuiBool) has them watched too, though only its
+// GUI half reads them.
 //
 // The half does no audio-rate work: its process routine only sleeps, and
 // everything happens when the host delivers a MIDI or pin-change event. MIDI
@@ -31,12 +30,12 @@ public:
     // (MIDI2GuiBool), whose changes clear the outputs as well.
     enum class Conditions : bool { None = false, Watched = true };
 
-    // The link in pin and the five outputs.
-    static constexpr std::size_t kMaxGuiSidePins = 6;
+    // The GUI-only rows: the relay input and up to six outputs and settings.
+    static constexpr std::size_t kMaxGuiSidePins = 7;
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
-        std::int32_t linkOut;    // "DSP 2 GUI - Out": the relayed PackedMidi
+        std::int32_t linkOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
         std::int16_t stripMode;  // "Strip Out " (StripOut)
         std::int16_t channel;    // "Channel": 0 all, 1-16 one channel
         // MIDI2GuiBool's conditions; watched for changes, never read here.
@@ -50,7 +49,7 @@ public:
         RelayCell guiSideCells[kMaxGuiSidePins];
     };
 
-    // Where a table's rows keep their values: the link out pin and the
+    // Where a table's rows keep their values: the relay output and the
     // parameters take the fields in table order, the "MIDI" input none, each
     // GUI-only row a cell.
     static constexpr FieldsThenCells<7> kStoragePlan{
@@ -63,7 +62,7 @@ public:
     };
 
     struct Config {
-        PinTable table;  // one of the tables of families/midi_pins.h
+        PinTable table;  // built with midiPinTable
         Conditions conditions;
     };
 
@@ -79,10 +78,39 @@ private:
     Conditions conditions_;
 };
 
-// A MIDI module's table.
+// A MIDI module's table: the relay pins, "Strip Out " and "Channel", then
+// (where the module has them) the condition parameters, then "MIDI"; GUI-only
+// rows anywhere.
 template <ModulePins Pins, std::size_t N>
 constexpr std::array<PinRow, N> midiPinTable(const PinRow (&rows)[N]) noexcept {
     return buildPinTable<Pins>(rows, MidiDsp::kStoragePlan);
 }
+
+// The rows every MIDI module has. Names are display texts, used exactly:
+// "Strip Out " ends with a blank.
+constexpr PinRow midiStripOutPin(const char* defaultValue) noexcept {
+    return {"Strip Out ", kPinIn, kPinEnum, defaultValue, "None=0,Timing,System", kPinFlagsGuiAlsoDsp};
+}
+constexpr PinRow midiChannelPin() noexcept {
+    return {"Channel", kPinIn, kPinEnum, "0", "All=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", kPinFlagsGuiAlsoDsp};
+}
+constexpr PinRow midiInputPin() noexcept { return {"MIDI", kPinIn, kPinMidi, nullptr, nullptr, kPinFlagsDsp}; }
+
+// The table of the modules that show a message on five outputs of one data
+// type (text, integers or floats), in this order; MidiNumberGui names its
+// pins by it.
+enum class MidiPin : std::int32_t {
+    LinkOut,
+    LinkIn,
+    StripOut,
+    Channel,
+    Midi,
+    Combined,  // "Text Combined", "Int Combined", "Float Combined"
+    StatusOut,
+    ChannelOut,  // a second row named "Channel"
+    Data1Out,
+    Data2Out,
+    Count
+};
 
 }  // namespace dsp2gui

@@ -1,6 +1,6 @@
 #include "families/midi_number.h"
 
-#include "families/midi_pins.h"
+#include "families/midi.h"
 
 namespace dsp2gui {
 

@@ -41,7 +41,7 @@ void RelayGui::onPinChanged(GuiPin pin) {
         return;
     }
     if (config_.readsRelayOnEveryNotice) readRelayAgain();
-    if (p == kOutputTablePin) resetIfPending([this] { writeZeros(); });
+    if (p == kOutputTablePin && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
 }
 
 void RelayGui::showRelay() {

@@ -117,7 +117,8 @@ enum class RelayValue : std::uint8_t { Bool, Int, Float, Text };
 
 // The plain relay's GUI end: the relayed value, unchanged, on table pin 3.
 // Open with false writes the zero value to the output, then to the relay
-// input; a notice for the output after a connection change does the same.
+// input; a notice for the output after a connection change does the same,
+// unless the module turns that off.
 class RelayGui : public GuiModule {
 public:
     struct Config {
@@ -127,6 +128,10 @@ public:
         // (the host sees the request), or only for a relay notice.
         bool readsRelayOnEveryNotice = true;
         OwnWrites ownWrites = OwnWrites::GuardedOnOpen;
+        // After a connection change, the next notice for the output writes the
+        // zero values; off, the output keeps the last relayed value (a sampled
+        // voltage, relayed once while it stays constant, stays shown).
+        bool resetsAfterConnectionChange = true;
     };
 
     RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept

@@ -5,7 +5,7 @@ namespace dsp2gui {
 void ThresholdGui::onOpen(bool keepValues) {
     if (keepValues) return;
     writeStartingValues([this] {
-        for (ThresholdPin pin : config_.openResets) writeZero(pin);
+        for (ThresholdPin role : config_.openResets) writeZero(role);
     });
 }
 
@@ -14,47 +14,58 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
     float realValue = 0.0f;
     std::int32_t intValue = 0;
     if (config_.floats)
-        realValue = getFloat(ThresholdPin::LinkIn);
+        realValue = getFloat(kLinkInTablePin);
     else
-        intValue = getInt(ThresholdPin::LinkIn);
+        intValue = getInt(kLinkInTablePin);
 
-    switch (pin.as<ThresholdPin>()) {
-        case ThresholdPin::Invert:
-            if (!config_.invertEvaluates) return;
-            [[fallthrough]];
-        case ThresholdPin::LinkIn:
-        case ThresholdPin::FalseIf:
-        case ThresholdPin::Threshold:
-            relayArrived();
-            if (config_.floats)
-                evaluate(realValue, getFloat(ThresholdPin::Threshold));
-            else
-                evaluate(intValue, getInt(ThresholdPin::Threshold));
-            return;
-        case ThresholdPin::Output:
-            resetIfPending([this] {
-                setBool(ThresholdPin::Output, false);
-                writeZero(ThresholdPin::LinkIn);
-            });
-            return;
-        default:
-            return;
+    const TablePin p = pin.index();
+    const ThresholdRows& rows = config_.rows;
+    const bool evaluates =
+        p == kLinkInTablePin || p == rows.falseIf || p == rows.threshold || (p == rows.invert && config_.invertEvaluates);
+    if (evaluates) {
+        relayArrived();
+        if (config_.floats)
+            evaluate(realValue, getFloat(rows.threshold));
+        else
+            evaluate(intValue, getInt(rows.threshold));
+        return;
+    }
+    if (p == rows.output && config_.resetsAfterConnectionChange) {
+        resetIfPending([this] {
+            setBool(config_.rows.output, false);
+            writeZero(ThresholdPin::LinkIn);
+        });
     }
 }
 
 template <class Number>
 void ThresholdGui::evaluate(Number value, Number threshold) {
-    const std::int32_t falseIf = getInt(ThresholdPin::FalseIf);
-    const bool invert = getInt(ThresholdPin::Invert) != 0;
-    setBool(ThresholdPin::Output, thresholdOutput(value, threshold, falseIf, invert));
+    const std::int32_t falseIf = getInt(config_.rows.falseIf);
+    const bool invert = getInt(config_.rows.invert) != 0;
+    setBool(config_.rows.output, thresholdOutput(value, threshold, falseIf, invert));
 }
 
-void ThresholdGui::writeZero(ThresholdPin pin) {
-    const bool floatPin = pin == ThresholdPin::LinkIn || pin == ThresholdPin::Threshold;
+void ThresholdGui::writeZero(ThresholdPin role) {
+    const bool floatPin = role == ThresholdPin::LinkIn || role == ThresholdPin::Threshold;
     if (config_.floats && floatPin)
-        setFloat(pin, 0.0f);
+        setFloat(rowOf(role), 0.0f);
     else
-        setInt(pin, 0);
+        setInt(rowOf(role), 0);
+}
+
+TablePin ThresholdGui::rowOf(ThresholdPin role) const noexcept {
+    switch (role) {
+        case ThresholdPin::Output:
+            return config_.rows.output;
+        case ThresholdPin::FalseIf:
+            return config_.rows.falseIf;
+        case ThresholdPin::Threshold:
+            return config_.rows.threshold;
+        case ThresholdPin::Invert:
+            return config_.rows.invert;
+        default:
+            return tablePin(role);
+    }
 }
 
 }  // namespace dsp2gui

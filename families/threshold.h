@@ -1,11 +1,11 @@
 // Threshold tests: a relayed number compared with the "Threshold (TH)"
-// parameter gives the "Bool" output (Float2GuiBool, Int2GuiBool).
+// parameter gives the "Bool" output.
 //
 // "Output FALSE if " chooses the comparison: "Eq to TH" (0) gives FALSE
 // exactly when the value equals the threshold, "TH or Less" (any other
 // value) gives FALSE when the value is at or below it; "Invert output" swaps
-// the result. The DSP half relays the number unchanged (RelayDsp); the
-// GUI half compares.
+// the result. The DSP half relays the number (RelayDsp unchanged, VoltsDsp
+// as sampled volts); the GUI half compares.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,9 @@ constexpr bool thresholdOutput(Number value, Number threshold, std::int32_t fals
     return result != invert;
 }
 
-// The table of both twins, in this order.
+// The table of the twins that compare a relayed float or integer, in this
+// order; for a table of another layout the names stand for the rows' roles
+// (ThresholdGui::Config::rows says where they are).
 enum class ThresholdPin : std::int32_t {
     LinkOut,
     LinkIn,
@@ -38,15 +40,29 @@ enum class ThresholdPin : std::int32_t {
     Count
 };
 
-// The GUI half of both twins. The parameters are read from their pins at
+// Where the rows a threshold test reads and writes are in a table; the relay
+// input is table pin 1 in every module.
+struct ThresholdRows {
+    TablePin output = tablePin(ThresholdPin::Output);
+    TablePin falseIf = tablePin(ThresholdPin::FalseIf);
+    TablePin threshold = tablePin(ThresholdPin::Threshold);
+    TablePin invert = tablePin(ThresholdPin::Invert);
+};
+
+// The GUI half of every threshold test. The parameters are read from their pins at
 // every evaluation; besides the base's two flags nothing is kept.
 class ThresholdGui : public GuiModule {
 public:
-    // What differs between the twins.
+    // What differs between the modules.
     struct Config {
         bool floats;                 // value and threshold are floats, not integers
         bool invertEvaluates;        // a notice for "Invert output" evaluates at once
-        ThresholdPin openResets[5];  // pins Open with false resets to zero/FALSE, in order
+        ThresholdPin openResets[5];  // pins (by role) Open with false resets to zero/FALSE, in order
+        ThresholdRows rows = {};     // the twins' layout unless the table has another
+        // After a connection change, the next notice for "Bool" forgets the
+        // input (FALSE, relay input 0); off, "Bool" keeps the last result (a
+        // sampled voltage, relayed once while it stays constant).
+        bool resetsAfterConnectionChange = true;
     };
 
     ThresholdGui(HostCallback callback, void* hostData, const Config& config) noexcept
@@ -60,7 +76,8 @@ private:
     template <class Number>
     void evaluate(Number value, Number threshold);
     // 0.0 on a float pin, 0 or FALSE on any other.
-    void writeZero(ThresholdPin pin);
+    void writeZero(ThresholdPin role);
+    TablePin rowOf(ThresholdPin role) const noexcept;
 
     Config config_;
 };

@@ -199,6 +199,15 @@ void VoltsDsp::sampleTick() noexcept {
 
 // ------------------------------------------------------------- changes
 
+PinDatatype VoltsDsp::guiOutputTypeOf(PinTable table) noexcept {
+    std::int32_t dspPin = 0;
+    for (const PinRow& row : table) {
+        if (row.guiOnly()) continue;
+        if (dspPin++ == indexOf(kGuiOutputPin)) return row.datatype;
+    }
+    return kPinEnum;
+}
+
 void VoltsDsp::open() {
     setProcessRoutine(captureRoutine(SamplingMethod::End));
     DspModule::open();
@@ -210,21 +219,18 @@ void VoltsDsp::open() {
     pendingTicks_ = 0;
     lastScheduledTick_ = 0;
     roundingOffset_ = roundingOffset(RoundingMode::Truncate);
-    if (relay_ == Relay::RoundedVolts)
+    if (roundsRelay_)
         storage_.linkOut.rounded = 0;
     else
         storage_.linkOut.volts = 0.0f;
-    switch (guiOutput_) {
-        case GuiOutput::Text:
-            storage_.guiOutput.text = "";
-            break;
-        case GuiOutput::Int:
-            storage_.guiOutput.intValue = 1;
-            break;
-        case GuiOutput::List:
-            storage_.guiOutput.enumValue = 0;
-            break;
-    }
+    // The GUI output's DSP-side value is never read; it is what the part has
+    // always reported: the empty text, an integer 1, or zero of any other
+    // type (all bytes zero: 0, 0.0 or FALSE).
+    storage_.guiOutput.text = nullptr;  // the widest member: every byte zero
+    if (guiOutputType_ == kPinText)
+        storage_.guiOutput.text = "";
+    else if (guiOutputType_ == kPinInt)
+        storage_.guiOutput.intValue = 1;
     hostRate_ = getSampleRate();
     // One tick per second until the rate parameter first changes.
     period_ = samplingPeriod(hostRate_, 1.0f);
@@ -240,7 +246,7 @@ void VoltsDsp::onPinChange(Pin& pin) {
             setPeriod();
             return;
         case kRoundingModePin:
-            if (relay_ != Relay::RoundedVolts) return;
+            if (!roundsRelay_) return;
             // The last value, rounded the new way, at once.
             roundingOffset_ = roundingOffset(storage_.roundingMode);
             sendRelay();
@@ -283,7 +289,7 @@ void VoltsDsp::setPeriod() noexcept {
 }
 
 void VoltsDsp::sendRelay() noexcept {
-    if (relay_ == Relay::RoundedVolts)
+    if (roundsRelay_)
         storage_.linkOut.rounded = roundToInt(volts_, roundingOffset_);
     else
         storage_.linkOut.volts = volts_;

@@ -1,10 +1,13 @@
-// The DSP half shared by the three modules that show an audio-rate voltage
-// in the user interface (Volts2GuiText, Volts2GuiInt, Volts2GuiList).
+// The DSP half shared by the modules that show an audio-rate voltage in the
+// user interface.
 //
 // It watches the "Volts" input and, while the input streams, takes one value
 // per sampling period by the chosen "Sampling Method", converts it to volts
 // (a sample value of 1.0 is 10 volts) and relays it: as a float, or rounded
-// by "Rounding Mode" to an integer in Volts2GuiInt. The period is set in
+// by "Rounding Mode" to an integer when the module's relay pins are Int
+// pins. Everything that differs between the modules is read from their
+// tables: the relay pins' type and the type of the GUI output, the one GUI
+// pin the DSP half also builds a Pin for. The period is set in
 // hertz by the rate parameter. The ticks that end each period are deferred
 // calls the part schedules for itself; the host splits its process calls at
 // them, so the first call after a tick starts with the sample at the tick.
@@ -67,39 +70,24 @@ std::int32_t samplingPeriod(float hostRate, float rate) noexcept;
 
 class VoltsDsp : public DspModule {
 public:
-    // What "DSP 2 GUI - Out" carries.
-    enum class Relay : std::uint8_t {
-        Volts,         // the volts as a float (Volts2GuiText, Volts2GuiList)
-        RoundedVolts,  // the volts rounded by "Rounding Mode" (Volts2GuiInt)
-    };
-    // The module's GUI output, which the DSP part also builds a Pin for; its
-    // storage is set at Open and never changed by the part.
-    enum class GuiOutput : std::uint8_t {
-        Text,  // "Text": the empty text
-        Int,   // "Int": 1
-        List,  // "List": 0
-    };
-
     // A pin of the GUI part alone, as wide as any value the host might write
     // through the address the pin reports.
     using GuiSideCell = RelayCell;
-    static constexpr std::size_t kMaxGuiSidePins = 5;  // the link in pin and Volts2GuiList's four settings
+    static constexpr std::size_t kMaxGuiSidePins = 5;  // the relay input and up to four GUI settings
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
         union {
             float volts;
             std::int32_t rounded;
-        } linkOut;                 // "DSP 2 GUI - Out"
+        } linkOut;                // "DSP 2 GUI - Out"
         const float* voltsBuffer;  // "Volts": the host's sample buffer of the current block
-        union {
-            const char* text;
-            std::int32_t intValue;
-            std::int16_t enumValue;
-        } guiOutput;                  // "Text", "Int" or "List"
+        // The GUI output ("Text", "Int", "List", "Float", "Bool"...): set at
+        // Open by its row's data type and never changed by the part.
+        RelayCell guiOutput;
         std::int16_t samplingMethod;  // "Sampling Method" (SamplingMethod)
         float samplingRate;           // the rate parameter, in hertz, as corrected
-        std::int16_t roundingMode;    // "Rounding Mode" (Volts2GuiInt)
+        std::int16_t roundingMode;    // "Rounding Mode", in a module whose relay is rounded
         GuiSideCell guiSideCells[kMaxGuiSidePins];
     };
 
@@ -113,22 +101,22 @@ public:
         .cellCount = kMaxGuiSidePins,
     };
 
-    // DSP pin numbers, the same in the three modules.
+    // DSP pin numbers, the same in every voltage module.
     static constexpr DspPin kRelayPin{0};
     static constexpr DspPin kVoltsPin{1};
     static constexpr DspPin kGuiOutputPin{2};
     static constexpr DspPin kSamplingMethodPin{3};
     static constexpr DspPin kSamplingRatePin{4};
-    static constexpr DspPin kRoundingModePin{5};  // Volts2GuiInt only
+    static constexpr DspPin kRoundingModePin{5};  // only where the relay is rounded
 
     struct Config {
         PinTable table;  // built with voltsPinTable
-        Relay relay;
-        GuiOutput guiOutput;
     };
 
     VoltsDsp(HostCallback callback, void* hostData, const Config& config) noexcept
-        : DspModule(callback, hostData, config.table, &storage_), relay_(config.relay), guiOutput_(config.guiOutput) {}
+        : DspModule(callback, hostData, config.table, &storage_),
+          roundsRelay_(config.table[indexOf(kLinkOutTablePin)].datatype == kPinInt),
+          guiOutputType_(guiOutputTypeOf(config.table)) {}
 
     void open() override;
     void onPinChange(Pin& pin) override;
@@ -159,10 +147,14 @@ private:
 
     static ProcessRoutine captureRoutine(SamplingMethod method) noexcept;
     static ProcessRoutine windDownRoutine(SamplingMethod method) noexcept;
+    // The data type of the table's GUI output: its third row with a DSP pin.
+    static PinDatatype guiOutputTypeOf(PinTable table) noexcept;
 
     Storage storage_{};
-    Relay relay_;
-    GuiOutput guiOutput_;
+    // Int relay pins carry the volts rounded by "Rounding Mode", any other
+    // relay pins the volts as a float.
+    bool roundsRelay_;
+    PinDatatype guiOutputType_;
 
     bool idle_ = true;            // no chain of sampling ticks is running
     float startSample_ = 0.0f;    // raw sample captured at the start of a period
@@ -181,9 +173,9 @@ private:
     std::int32_t lastScheduledTick_ = 0;
 };
 
-// A voltage module's table: the link out pin, "Volts", the GUI output and the
-// sampling parameters in this order, then (Volts2GuiInt) "Rounding Mode" as
-// a DSP pin; GUI-only rows anywhere.
+// A voltage module's table: the relay output, "Volts", the GUI output and the
+// sampling parameters in this order, then, where the relay is rounded,
+// "Rounding Mode" as a DSP pin; GUI-only rows anywhere.
 template <ModulePins Pins, std::size_t N>
 constexpr std::array<PinRow, N> voltsPinTable(const PinRow (&rows)[N]) noexcept {
     return buildPinTable<Pins>(rows, VoltsDsp::kStoragePlan);

@@ -8,7 +8,7 @@ build=${1:-build/linux-x64-release}
 out=${2:-docs}
 work=$build/plots
 mkdir -p "$work" "$out"
-for module in volts2guitext volts2guiint volts2guilist; do
+for module in volts2guitext volts2guiint volts2guilist volts2guifloat; do
     # Volts2GuiList's sampling parameters belong to its DSP part alone.
     rate="edit \"Sample Rate (Hz)\" 20"
     method=edit

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "host/protocol/answer_requests.h"
 #include "host/protocol/host_protocol.h"
 #include "host/protocol/instance.h"
 
@@ -271,11 +272,13 @@ private:
         std::memcpy(&magic, plug, sizeof magic);
         if (magic == kDspPlugMagic) {
             auto* side = static_cast<DspSide*>(static_cast<DspPlug*>(plug)->hostData);
-            return side->owner->answerDsp(request, index, pointer);
+            DspRequests requests{*side->owner};
+            return answerDspRequest(requests, request, index, pointer);
         }
         if (magic == kGuiPlugMagic) {
             auto* side = static_cast<GuiSide*>(static_cast<GuiPlug*>(plug)->hostData);
-            return side->owner->answerGui(request, index, value, pointer, number);
+            GuiRequests requests{*side->owner};
+            return answerGuiRequest(requests, request, index, value, pointer, number);
         }
         return 0;
     }
@@ -297,103 +300,61 @@ private:
         return nullptr;
     }
 
-    intptr_t answerDsp(int32_t request, int32_t index, void* pointer) {
-        switch (request) {
-            case kDspHostSetPinStatus:
-                carryFromDsp(index, nullptr);
-                return 0;
-            case kDspHostGetSampleClock:
-                return static_cast<int32_t>(dsp_.clock);
-            case kDspHostGetPinBuffer: {
-                const PinInfo* pin = dspPin(index);
-                if (!pin || pin->datatype != kPinVolts) return 0;
-                auto& buffer = dsp_.buffers[pin->tablePin];
-                if (buffer.empty()) buffer.assign(static_cast<size_t>(options_.blockSize), 0.0f);
-                return reinterpret_cast<intptr_t>(buffer.data());
-            }
-            case kDspHostGetBufferStartClock:
-                return static_cast<int32_t>(dsp_.blockStart);
-            case kDspHostSleep:
-                dsp_.asleep = true;
-                return 0;
-            case kDspHostGetPinCount:
-                return dsp_.pinCount;
-            case kDspHostAddEvent:
-                if (!pointer) {
-                    dspFindings_.push_back("AddEvent with a null event");
-                    return 0;
-                }
-                dsp_.events.push_back({*static_cast<DspEvent*>(pointer), dsp_.nextSequence++, nullptr});
-                dsp_.events.back().event.next = nullptr;
-                return 0;
-            case kDspHostSendText:
-                if (!pointer) dspFindings_.push_back("SendText with a null text");
-                carryFromDsp(index, pointer ? static_cast<const char*>(pointer) : "");
-                return 0;
-            case kDspHostProcessRoutineChanged:
-                return 0;
-            default:
-                dspFindings_.push_back("unknown DSP host request " + std::to_string(request));
-                return 0;
+    // The DSP part's requests, answered on its audio thread.
+    struct DspRequests {
+        ThreadedInstance& host;
+
+        int32_t sampleClock() const { return static_cast<int32_t>(host.dsp_.clock); }
+        int32_t bufferStartClock() const { return static_cast<int32_t>(host.dsp_.blockStart); }
+        float* pinBuffer(int32_t dspNumber) {
+            const PinInfo* pin = host.dspPin(dspNumber);
+            if (!pin || pin->datatype != kPinVolts) return nullptr;
+            auto& buffer = host.dsp_.buffers[pin->tablePin];
+            if (buffer.empty()) buffer.assign(static_cast<size_t>(host.options_.blockSize), 0.0f);
+            return buffer.data();
         }
-    }
+        void sleep() { host.dsp_.asleep = true; }
+        int32_t dspPinCount() const { return host.dsp_.pinCount; }
+        void addEvent(const DspEvent& event) { host.dsp_.events.push_back({event, host.dsp_.nextSequence++, nullptr}); }
+        bool takeNotice(int32_t dspNumber, const char* text) { return host.carryFromDsp(dspNumber, text); }
+        void finding(const HostFinding& finding) { host.dspFindings_.push_back(findingText(finding)); }
+    };
 
     // A change notice: the value is taken now, on the audio thread, and
     // carried to the GUI thread.
-    void carryFromDsp(int32_t dspNumber, const char* text) {
+    // False for a DSP pin the host does not hold.
+    bool carryFromDsp(int32_t dspNumber, const char* text) {
         const PinInfo* pin = dspPin(dspNumber);
-        if (!pin) {
-            dspFindings_.push_back("change notice on unknown DSP pin " + std::to_string(dspNumber));
-            return;
-        }
+        if (!pin) return false;
         PinValue value = noticedValue(*pin, text);
         if (carriesToGui(pin->tablePin, pins_.size())) ++report.relaysSent;
         toGui_.post({pin->tablePin, std::move(value)});
+        return true;
     }
 
-    intptr_t answerGui(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
-        if (index < 0 || static_cast<size_t>(index) >= gui_.values.size()) {
-            guiFindings_.push_back("GUI host request " + std::to_string(request) + " for unknown pin " +
-                                   std::to_string(index));
-            return 0;
+    // The GUI part's requests on the values the GUI thread holds.
+    struct GuiRequests {
+        ThreadedInstance& host;
+
+        PinValue& value(int32_t tablePin) { return host.gui_.values[static_cast<size_t>(tablePin)]; }
+
+        size_t pinCount() const { return host.gui_.values.size(); }
+        void requestStarts() {}
+        int32_t datatype(int32_t tablePin) const { return host.pins_[static_cast<size_t>(tablePin)].datatype; }
+        HeldNumber& held(int32_t tablePin) { return value(tablePin); }
+        const char* textAnswer(int32_t tablePin) {
+            host.gui_.textAnswer = value(tablePin).text;
+            return host.gui_.textAnswer.c_str();
         }
-        PinValue& pinValue = gui_.values[static_cast<size_t>(index)];
-        const PinInfo& info = pins_[static_cast<size_t>(index)];
-        switch (request) {
-            case kGuiHostSetPinText:
-                if (!pointer) guiFindings_.push_back("SetPinText with a null text");
-                pinValue.text = pointer ? static_cast<const char*>(pointer) : "";
-                guiWrote(index);
-                return 0;
-            case kGuiHostGetPinText:
-                gui_.textAnswer = pinValue.text;
-                return reinterpret_cast<intptr_t>(gui_.textAnswer.c_str());
-            case kGuiHostGetPinValue:
-                if (!pointer) {
-                    guiFindings_.push_back("GetPinValue without a cell");
-                    return 0;
-                }
-                fillValueCell(pointer, info.datatype, pinValue);
-                return 0;
-            case kGuiHostSetPinValue:
-                static_cast<HeldNumber&>(pinValue) = writtenNumber(info.datatype, value, number, pinValue);
-                guiWrote(index);
-                return 0;
-            case kGuiHostSetPinExtraText: {
-                pinValue.extraText.clear();
-                if (pointer)
-                    for (const unsigned char* c = static_cast<const unsigned char*>(pointer); *c; ++c)
-                        pinValue.extraText.push_back(*c);
-                return 0;
-            }
-            case kGuiHostGetPinExtraText:
-                copyExtraText(pinValue.extraText.data(), pinValue.extraText.size(), pointer, value);
-                return 0;
-            default:
-                guiFindings_.push_back("unknown GUI host request " + std::to_string(request));
-                return 0;
+        void storeText(int32_t tablePin, const char* text) { value(tablePin).text = text; }
+        std::u16string_view extraText(int32_t tablePin) { return value(tablePin).extraText; }
+        void storeExtraText(int32_t tablePin, std::string_view text) {
+            value(tablePin).extraText = widenExtraText(text);
         }
-    }
+        void textWritten(int32_t tablePin) { host.guiWrote(tablePin); }
+        void numberWritten(int32_t tablePin, int32_t, float) { host.guiWrote(tablePin); }
+        void finding(const HostFinding& finding) { host.guiFindings_.push_back(findingText(finding)); }
+    };
 
     // The host reports a GUI write back after it, and passes on what the DSP
     // part also reads.

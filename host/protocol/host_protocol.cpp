@@ -121,4 +121,16 @@ void copyExtraText(const char16_t* text, size_t length, void* buffer, int32_t ca
     out[units] = 0;
 }
 
+size_t widenExtraText(std::string_view text, char16_t* units, size_t capacity) {
+    const size_t count = std::min(text.size(), capacity);
+    for (size_t i = 0; i < count; ++i) units[i] = static_cast<unsigned char>(text[i]);
+    return count;
+}
+
+std::u16string widenExtraText(std::string_view text) {
+    std::u16string units(text.size(), u'\0');
+    widenExtraText(text, units.data(), units.size());
+    return units;
+}
+
 }  // namespace plughost

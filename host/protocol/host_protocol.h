@@ -1,17 +1,19 @@
 // The host's side of the binary interface, as every host in this tree plays
-// it: plughost's Instance (which the tests trust) and the bench's lean host
-// (which the measurements use) both call these rules, so the two cannot
-// drift apart. Which pins get DSP numbers, the value a pin holds before
-// anybody sets it, how a value sits in a DSP pin's storage, how GUI requests
-// read and write held values, where the relay output's notices go, which
-// GUI writes reach the DSP part, and when an event is due.
+// it, so that no two hosts can drift apart: which pins get DSP numbers, the
+// value a pin holds before anybody sets it, how a value sits in a DSP pin's
+// storage, how GUI requests read and write held values, where the relay
+// output's notices go, which GUI writes reach the DSP part, and when an
+// event is due. The requests themselves are answered in answer_requests.h.
 //
-// Nothing here allocates but defaultNumber, which runs when an instance is
-// created: the lean host calls the rest on its measured paths.
+// Nothing here allocates but defaultNumber and the string form of
+// widenExtraText, which run when a value is set up or stored outside any
+// audio path; the rest runs on a measuring host's measured paths.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "framework/abi/events.h"
 #include "framework/abi/pins.h"
@@ -69,6 +71,11 @@ HeldNumber writtenNumber(int32_t datatype, int32_t value, float number, HeldNumb
 // GetPinExtraText: as much of the list text as fits in `capacity` UTF-16
 // units with the terminating 0; nothing without a buffer.
 void copyExtraText(const char16_t* text, size_t length, void* buffer, int32_t capacity);
+// SetPinExtraText and a pin's enumeration list: the list text as the host's
+// controls hold it, one UTF-16 unit for each byte (the lists are ASCII), as
+// many units as `capacity` holds; answers how many it wrote.
+size_t widenExtraText(std::string_view text, char16_t* units, size_t capacity);
+std::u16string widenExtraText(std::string_view text);
 
 // Sample clocks are 32-bit and wrap: how far a time stamp lies ahead of the
 // clock (0 or less: due).

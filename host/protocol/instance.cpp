@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/protocol/answer_requests.h"
+
 namespace plughost {
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 constexpr int kMaxNoticesPerPump = 100000;
 constexpr int kMaxEventsPerDelivery = 100000;
 constexpr int kMaxEchoDepth = 64;
-
-std::u16string widen(const char* text) {
-    std::u16string wide;
-    if (!text) return wide;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) wide.push_back(*c);
-    return wide;
-}
 
 }  // namespace
 
@@ -65,7 +60,7 @@ void Instance::initialiseValues() {
     values_.assign(pins_.size(), PinValue{});
     for (const PinInfo& pin : pins_) {
         PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
-        if (pin.hasEnumList) value.extraText = widen(pin.enumList.c_str());
+        if (pin.hasEnumList) value.extraText = widenExtraText(pin.enumList);
         if (!pin.hasDefault) continue;
         if (pin.datatype == kPinText)
             value.text = pin.defaultValue;
@@ -163,6 +158,63 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
 
 // ------------------------------------------------------------ callbacks
 
+// The DSP part's requests: the sample clock and block, Volts buffers, sleep,
+// events it schedules for itself and its change notices.
+struct Instance::DspRequests {
+    Instance& host;
+
+    int32_t sampleClock() const { return static_cast<int32_t>(host.clock_); }
+    int32_t bufferStartClock() const {
+        return static_cast<int32_t>(host.blockStart_) + host.options_.bufferStartSkew;
+    }
+    float* pinBuffer(int32_t dspNumber) {
+        if (host.options_.withoutVoltsBuffers) return nullptr;
+        PinInfo* pin = host.dspPin(dspNumber);
+        if (!pin || pin->datatype != kPinVolts) return nullptr;
+        auto& buffer = host.buffers_[pin->tablePin];
+        if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(host.options_.blockSize, 1)), 0.0f);
+        return buffer.data();
+    }
+    void sleep() { host.asleep_ = true; }
+    int32_t dspPinCount() const { return host.dspPinCount_; }
+    void addEvent(const DspEvent& event) { host.events_.push_back({event, host.nextSequence_++, nullptr}); }
+    bool takeNotice(int32_t dspNumber, const char* text) { return host.relayFromDsp(dspNumber, text); }
+    void finding(const HostFinding& finding) { host.finding(findingText(finding)); }
+};
+
+// The GUI part's requests on the values the host holds; every write is
+// recorded, then echoed and passed on as the options say.
+struct Instance::GuiRequests {
+    Instance& host;
+
+    PinValue& value(int32_t tablePin) { return host.values_[static_cast<size_t>(tablePin)]; }
+
+    size_t pinCount() const { return host.values_.size(); }
+    void requestStarts() {
+        // A module must have copied the last text it was given by now.
+        if (host.options_.reuseTextAnswers) std::fill(host.textAnswer_.begin(), host.textAnswer_.end(), '#');
+    }
+    int32_t datatype(int32_t tablePin) const { return host.pins_[static_cast<size_t>(tablePin)].datatype; }
+    HeldNumber& held(int32_t tablePin) { return value(tablePin); }
+    const char* textAnswer(int32_t tablePin) {
+        if (host.options_.nullTextAnswers) return nullptr;
+        host.textAnswer_ = value(tablePin).text;
+        return host.textAnswer_.c_str();
+    }
+    void storeText(int32_t tablePin, const char* text) { value(tablePin).text = text; }
+    std::u16string_view extraText(int32_t tablePin) { return value(tablePin).extraText; }
+    void storeExtraText(int32_t tablePin, std::string_view text) { value(tablePin).extraText = widenExtraText(text); }
+    void textWritten(int32_t tablePin) {
+        host.guiWrites_.push_back({tablePin, 0, 0.0f, value(tablePin).text, true, false});
+        host.guiWrote(tablePin);
+    }
+    void numberWritten(int32_t tablePin, int32_t written, float number) {
+        host.guiWrites_.push_back({tablePin, written, number, {}, false, datatype(tablePin) == kPinFloat});
+        host.guiWrote(tablePin);
+    }
+    void finding(const HostFinding& finding) { host.finding(findingText(finding)); }
+};
+
 intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int32_t value, void* pointer,
                                 float number) {
     if (!plug) return 0;
@@ -180,7 +232,8 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
             if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
             const size_t at = self->trace_.size();
             self->trace_.push_back(entry);
-            result = self->answerDsp(request, index, value, pointer, number);
+            DspRequests side{*self};
+            result = answerDspRequest(side, request, index, pointer);
             self->trace_[at].result = result;
         }
         if (self->onDspRequestLeave) self->onDspRequestLeave();
@@ -194,7 +247,8 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
             entry.text = static_cast<const char*>(pointer);
         const size_t at = self->trace_.size();
         self->trace_.push_back(entry);
-        const intptr_t result = self->answerGui(request, index, value, pointer, number);
+        GuiRequests side{*self};
+        const intptr_t result = answerGuiRequest(side, request, index, value, pointer, number);
         self->trace_[at].result = result;
         if (request == kGuiHostGetPinText && result) self->trace_[at].text = reinterpret_cast<const char*>(result);
         return result;
@@ -206,93 +260,6 @@ PinInfo* Instance::dspPin(int32_t dspNumber) {
     for (PinInfo& pin : pins_)
         if (pin.dspNumber == dspNumber && dspNumber >= 0) return &pin;
     return nullptr;
-}
-
-intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void* pointer, float) {
-    switch (request) {
-        case kDspHostSetPinStatus:
-            (void)value;
-            relayFromDsp(index, nullptr);
-            return 0;
-        case kDspHostGetSampleClock:
-            return static_cast<int32_t>(clock_);
-        case kDspHostGetPinBuffer: {
-            if (options_.withoutVoltsBuffers) return 0;
-            PinInfo* pin = dspPin(index);
-            if (!pin || pin->datatype != kPinVolts) return 0;
-            auto& buffer = buffers_[pin->tablePin];
-            if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
-            return reinterpret_cast<intptr_t>(buffer.data());
-        }
-        case kDspHostGetBufferStartClock:
-            return static_cast<int32_t>(blockStart_) + options_.bufferStartSkew;
-        case kDspHostSleep:
-            asleep_ = true;
-            return 0;
-        case kDspHostGetPinCount:
-            return dspPinCount_;
-        case kDspHostAddEvent:
-            if (!pointer) {
-                finding("AddEvent with a null event");
-                return 0;
-            }
-            events_.push_back({*static_cast<DspEvent*>(pointer), nextSequence_++, nullptr});
-            events_.back().event.next = nullptr;
-            return 0;
-        case kDspHostSendText:
-            if (!pointer) finding("SendText with a null text");
-            relayFromDsp(index, pointer ? static_cast<const char*>(pointer) : "");
-            return 0;
-        case kDspHostProcessRoutineChanged:
-            return 0;
-        default:
-            finding("unknown DSP host request " + std::to_string(request));
-            return 0;
-    }
-}
-
-intptr_t Instance::answerGui(int32_t request, int32_t index, int32_t value, void* pointer, float number) {
-    // A module must have copied the last text it was given by now.
-    if (options_.reuseTextAnswers) std::fill(textAnswer_.begin(), textAnswer_.end(), '#');
-    if (index < 0 || static_cast<size_t>(index) >= values_.size()) {
-        finding("GUI host request " + std::to_string(request) + " for unknown pin " + std::to_string(index));
-        return 0;
-    }
-    PinValue& pinValue = values_[static_cast<size_t>(index)];
-    const PinInfo& info = pins_[static_cast<size_t>(index)];
-    switch (request) {
-        case kGuiHostSetPinText:
-            if (!pointer) finding("SetPinText with a null text on pin " + std::to_string(index));
-            pinValue.text = pointer ? static_cast<const char*>(pointer) : "";
-            guiWrites_.push_back({index, 0, 0.0f, pinValue.text, true, false});
-            guiWrote(index);
-            return 0;
-        case kGuiHostGetPinText:
-            if (options_.nullTextAnswers) return 0;
-            textAnswer_ = pinValue.text;
-            return reinterpret_cast<intptr_t>(textAnswer_.c_str());
-        case kGuiHostGetPinValue:
-            if (!pointer) {
-                finding("GetPinValue without a cell on pin " + std::to_string(index));
-                return 0;
-            }
-            fillValueCell(pointer, info.datatype, pinValue);
-            return 0;
-        case kGuiHostSetPinValue:
-            static_cast<HeldNumber&>(pinValue) = writtenNumber(info.datatype, value, number, pinValue);
-            guiWrites_.push_back({index, value, number, {}, false, info.datatype == kPinFloat});
-            guiWrote(index);
-            return 0;
-        case kGuiHostSetPinExtraText:
-            pinValue.extraText = widen(static_cast<const char*>(pointer));
-            return 0;
-        case kGuiHostGetPinExtraText:
-            copyExtraText(pinValue.extraText.data(), pinValue.extraText.size(), pointer, value);
-            return 0;
-        default:
-            finding("unknown GUI host request " + std::to_string(request));
-            return 0;
-    }
 }
 
 PinValue noticedValue(const PinInfo& pin, const char* text) {
@@ -310,12 +277,9 @@ PinValue noticedValue(const PinInfo& pin, const char* text) {
 
 // The change notice of a DSP output: the host takes the value (from storage,
 // or the text sent) and, for the relay output, carries it to GUI pin 1.
-void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
+bool Instance::relayFromDsp(int32_t dspNumber, const char* text) {
     PinInfo* pin = dspPin(dspNumber);
-    if (!pin) {
-        finding("change notice on unknown DSP pin " + std::to_string(dspNumber));
-        return;
-    }
+    if (!pin) return false;
     PinValue value = noticedValue(*pin, text);
     dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](int32_t tablePin) {
@@ -329,6 +293,7 @@ void Instance::relayFromDsp(int32_t dspNumber, const char* text) {
         store(kRelayInTablePin);
         guiNotices_.push_back(kRelayInTablePin);
     }
+    return true;
 }
 
 void Instance::guiWrote(int32_t tablePin) {

@@ -252,8 +252,9 @@ private:
 
     static intptr_t hostCallback(void* plug, int32_t request, int32_t index, int32_t value, void* pointer,
                                  float number);
-    intptr_t answerDsp(int32_t request, int32_t index, int32_t value, void* pointer, float number);
-    intptr_t answerGui(int32_t request, int32_t index, int32_t value, void* pointer, float number);
+    // This host's sides of the requests the two parts send (answer_requests.h).
+    struct DspRequests;
+    struct GuiRequests;
 
     void readPinTable();
     void initialiseValues();
@@ -263,7 +264,8 @@ private:
     void deliver(QueuedEvent& queued);
     void callProcess(int32_t offset, int32_t count);
     void startBlock();
-    void relayFromDsp(int32_t dspNumber, const char* text);
+    // False for a DSP pin the host does not hold.
+    bool relayFromDsp(int32_t dspNumber, const char* text);
     void guiWrote(int32_t tablePin);
     void passToDsp(int32_t tablePin);
     // The host's value of a pin, put where the DSP part reads it.

@@ -5,17 +5,58 @@
 // notice when one changes. This GUI half keeps the conditions, tests each
 // relayed message on its status, channel and two data bytes, and shows the
 // four results and whether all of them hold ("Bool Combined").
+#include <cstdint>
+
 #include "convert/midi_conditions.h"
 #include "families/midi.h"
-#include "families/midi_pins.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-using Pins = MidiBoolPin;
+// Four conditions before the "MIDI" input.
+enum class Pins : std::int32_t {
+    LinkOut,
+    LinkIn,
+    StripOut,
+    Channel,
+    StatusCondition,
+    ChannelCondition,
+    Data1Condition,
+    Data2Condition,
+    Midi,
+    Combined,  // "Bool Combined"
+    StatusOut,
+    ChannelOut,
+    Data1Out,
+    Data2Out,
+    Count
+};
 
-constexpr MidiDsp::Config kDsp{.table = kMidi2GuiBoolPins, .conditions = MidiDsp::Conditions::Watched};
+constexpr auto kPins = midiPinTable<Pins>({
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
+    // Unlike the other MIDI modules nothing is stripped by default, so that
+    // the default conditions (a MIDI clock) can match.
+    midiStripOutPin("0"),
+    midiChannelPin(),
+    {"Status TRUE if", kPinIn, kPinEnum, "240",
+     "Any=-1,Note Off=128,Note On=144,Aftertouch=160,Control Change=176,Program Change=192,"
+     "Channel Pressure=208,Pitch Wheel=224,System Message=240,Data=0",
+     kPinFlagsGuiAlsoDsp},
+    {"Channel TRUE if", kPinIn, kPinEnum, "8", "Any=-1,1=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,None=0",
+     kPinFlagsGuiAlsoDsp},
+    {"Data 1 TRUE if", kPinIn, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp},
+    {"Data 2 TRUE if", kPinIn, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp},
+    midiInputPin(),
+    {"Bool Combined", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
+    {"Status", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
+    {"Channel", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
+    {"Data 1", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
+    {"Data 2", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
+});
+
+constexpr MidiDsp::Config kDsp{.table = kPins, .conditions = MidiDsp::Conditions::Watched};
 
 class Midi2GuiBoolGui final : public GuiModule {
 public:

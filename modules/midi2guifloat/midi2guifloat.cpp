@@ -5,13 +5,25 @@
 // and its two data bytes, each as a float.
 #include "families/midi.h"
 #include "families/midi_number.h"
-#include "families/midi_pins.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr MidiDsp::Config kDsp{.table = kMidi2GuiFloatPins, .conditions = MidiDsp::Conditions::None};
+constexpr auto kPins = midiPinTable<MidiPin>({
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
+    midiStripOutPin("1"),
+    midiChannelPin(),
+    midiInputPin(),
+    {"Float Combined", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+    {"Status", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+    {"Channel", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+    {"Data 1", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+    {"Data 2", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
+});
+
+constexpr MidiDsp::Config kDsp{.table = kPins, .conditions = MidiDsp::Conditions::None};
 constexpr MidiNumberGui::Config kGui{.output = MidiNumberGui::Output::Float};
 
 }  // namespace

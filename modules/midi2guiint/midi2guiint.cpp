@@ -5,13 +5,25 @@
 // and its two data bytes.
 #include "families/midi.h"
 #include "families/midi_number.h"
-#include "families/midi_pins.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr MidiDsp::Config kDsp{.table = kMidi2GuiIntPins, .conditions = MidiDsp::Conditions::None};
+constexpr auto kPins = midiPinTable<MidiPin>({
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
+    midiStripOutPin("1"),
+    midiChannelPin(),
+    midiInputPin(),
+    {"Int Combined", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+    {"Status", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+    {"Channel", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+    {"Data 1", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+    {"Data 2", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
+});
+
+constexpr MidiDsp::Config kDsp{.table = kPins, .conditions = MidiDsp::Conditions::None};
 constexpr MidiNumberGui::Config kGui{.output = MidiNumberGui::Output::Int};
 
 }  // namespace

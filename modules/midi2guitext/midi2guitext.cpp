@@ -5,13 +5,25 @@
 // the status, the channel and the two data bytes.
 #include "convert/midi_text.h"
 #include "families/midi.h"
-#include "families/midi_pins.h"
 #include "framework/registration.h"
 
 namespace dsp2gui {
 namespace {
 
-constexpr MidiDsp::Config kDsp{.table = kMidi2GuiTextPins, .conditions = MidiDsp::Conditions::None};
+constexpr auto kPins = midiPinTable<MidiPin>({
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
+    midiStripOutPin("1"),
+    midiChannelPin(),
+    midiInputPin(),
+    {"Text Combined", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+    {"Status", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+    {"Channel", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+    {"Data 1", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+    {"Data 2", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
+});
+
+constexpr MidiDsp::Config kDsp{.table = kPins, .conditions = MidiDsp::Conditions::None};
 
 class Midi2GuiTextGui final : public GuiModule {
 public:

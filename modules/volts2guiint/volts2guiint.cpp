@@ -23,11 +23,7 @@ constexpr auto kPins = voltsPinTable<Pins>({
     {"Rounding Mode", kPinParameter, kPinEnum, "0", "Truncate=0,Round Off,Round Up", kPinFlagsGuiAlsoDspParameter},
 });
 
-constexpr VoltsDsp::Config kDsp{
-    .table = kPins,
-    .relay = VoltsDsp::Relay::RoundedVolts,
-    .guiOutput = VoltsDsp::GuiOutput::Int,
-};
+constexpr VoltsDsp::Config kDsp{.table = kPins};
 
 // Keeps no busy or reset flag: every relayed value is written as it comes.
 class Volts2GuiIntGui final : public GuiModule {

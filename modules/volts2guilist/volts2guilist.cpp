@@ -45,11 +45,7 @@ constexpr auto kPins = voltsPinTable<Pins>({
 // sampling parameters' included.
 constexpr auto kStartingValues = startingValuesOf(kPins);
 
-constexpr VoltsDsp::Config kDsp{
-    .table = kPins,
-    .relay = VoltsDsp::Relay::Volts,
-    .guiOutput = VoltsDsp::GuiOutput::List,
-};
+constexpr VoltsDsp::Config kDsp{.table = kPins};
 constexpr NumberListGui::Config kGui{
     .startingValues = kStartingValues.view(),
     .chooseBy = tablePin(Pins::ChooseBy),

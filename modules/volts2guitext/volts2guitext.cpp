@@ -23,11 +23,7 @@ constexpr auto kPins = voltsPinTable<Pins>({
     {"Sample Rate (Hz)", kPinParameter, kPinFloat, "40", nullptr, kPinFlagsGuiAlsoDspParameter},
 });
 
-constexpr VoltsDsp::Config kDsp{
-    .table = kPins,
-    .relay = VoltsDsp::Relay::Volts,
-    .guiOutput = VoltsDsp::GuiOutput::Text,
-};
+constexpr VoltsDsp::Config kDsp{.table = kPins};
 
 // Keeps no busy or reset flag: every relayed value is written as it comes.
 class Volts2GuiTextGui final : public GuiModule {

@@ -1,7 +1,8 @@
-// The four MIDI modules through their built files: MIDI2GuiText, MIDI2GuiInt,
-// MIDI2GuiFloat and MIDI2GuiBool. They share one DSP half, which filters the
-// messages by "Strip Out " and "Channel" and relays each accepted one; their
-// GUI halves render, number or test the relayed message.
+// The MIDI modules through their built files: MIDI2GuiText, MIDI2GuiInt,
+// MIDI2GuiFloat, MIDI2GuiBool and MIDI2GuiList. They share one DSP half,
+// which filters the messages by "Strip Out " and "Channel" and relays each
+// accepted one; their GUI halves render, number or test the relayed message,
+// or choose a list entry by it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,14 +15,14 @@
 
 namespace {
 
-using conformance::edit;
 using conformance::bitsOf;
+using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
 
-enum class Output { Text, Int, Float, Bool };
+enum class Output { Text, Int, Float, Bool, List };
 
 struct MidiModule {
     const char* deliverable;
@@ -29,8 +30,8 @@ struct MidiModule {
     const char* title;
     std::vector<std::string> paragraphs;
     Output output;
-    int32_t midiPin;      // table pin of "MIDI"
-    int32_t firstOutput;  // table pin of the combined output; four more follow
+    int32_t midiPin;                         // table pin of "MIDI"
+    int32_t firstOutput;                     // table pin of the combined output (four more follow) or of "List"
     std::vector<int32_t> watchedParameters;  // table pins whose change clears the outputs
 };
 
@@ -40,37 +41,37 @@ const std::string kCombinedForm =
     " with all 3 bytes of the MIDI message combined, in the form 0x00d2d1sc, where d2 = data byte 2, d1 = data "
     "byte 1, s = status, and c = channel.";
 
-const MidiModule kText{"midi2guitext",
-                       "VEK MIDI2GuiText",
-                       "VEK MIDI To GuiText - v1.0.3",
-                       {"Converts MIDI to text" + kFilterParagraph,
-                        "Parameter changes reflect in the output immediately."},
-                       Output::Text,
-                       4,
-                       5,
-                       {2, 3}};
-const MidiModule kInt{"midi2guiint",
-                      "VEK MIDI2GuiInt",
-                      "VEK MIDI To GuiInt - v1.0.3",
-                      {"Converts MIDI to integers" + kFilterParagraph,
-                       "'Int Combined' outputs a long integer" + kCombinedForm,
-                       "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
-                       "Parameter changes reflect in the output immediately."},
-                      Output::Int,
-                      4,
-                      5,
-                      {2, 3}};
-const MidiModule kFloat{"midi2guifloat",
-                        "VEK MIDI2GuiFloat",
-                        "VEK MIDI To GuiFloat - v1.0.3",
-                        {"Converts MIDI to float values" + kFilterParagraph,
-                         "'Int Combined' outputs a float value" + kCombinedForm,
-                         "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
-                         "Parameter changes reflect in the output immediately."},
-                        Output::Float,
-                        4,
-                        5,
-                        {2, 3}};
+const MidiModule kText{
+    "midi2guitext",
+    "VEK MIDI2GuiText",
+    "VEK MIDI To GuiText - v1.0.3",
+    {"Converts MIDI to text" + kFilterParagraph, "Parameter changes reflect in the output immediately."},
+    Output::Text,
+    4,
+    5,
+    {2, 3}};
+const MidiModule kInt{
+    "midi2guiint",
+    "VEK MIDI2GuiInt",
+    "VEK MIDI To GuiInt - v1.0.3",
+    {"Converts MIDI to integers" + kFilterParagraph, "'Int Combined' outputs a long integer" + kCombinedForm,
+     "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
+     "Parameter changes reflect in the output immediately."},
+    Output::Int,
+    4,
+    5,
+    {2, 3}};
+const MidiModule kFloat{
+    "midi2guifloat",
+    "VEK MIDI2GuiFloat",
+    "VEK MIDI To GuiFloat - v1.0.3",
+    {"Converts MIDI to float values" + kFilterParagraph, "'Int Combined' outputs a float value" + kCombinedForm,
+     "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
+     "Parameter changes reflect in the output immediately."},
+    Output::Float,
+    4,
+    5,
+    {2, 3}};
 const MidiModule kBool{
     "midi2guibool",
     "VEK MIDI2GuiBool",
@@ -85,7 +86,24 @@ const MidiModule kBool{
     9,
     {2, 3, 4, 5, 6, 7}};
 
+const MidiModule kList{"midi2guilist",
+                       "VEK MIDI2GuiList",
+                       "VEK MIDI To GuiList - v1.2.0",
+                       {"Converts MIDI messages of the type chosen in properties to a list choice" + kFilterParagraph,
+                        "'Value From' picks the part of the message that chooses: its channel (1..16) or one of its "
+                        "data bytes. By default a program change n selects the list's entry at position n.",
+                        "The Update pin controls how the list is updated. Keep it off (FALSE) if the list this module "
+                        "is attached to does not change. Toggle it to TRUE momentarily to update the list "
+                        "immediately. Set it to TRUE constantly to keep the list up to date.",
+                        "Parameter changes reflect in the output immediately."},
+                       Output::List,
+                       4,
+                       5,
+                       {2, 3}};
+
+// The modules with five outputs, and every MIDI module (for the DSP half).
 const MidiModule* const kModules[] = {&kText, &kInt, &kFloat, &kBool};
+const MidiModule* const kDspModules[] = {&kText, &kInt, &kFloat, &kBool, &kList};
 
 void PrintTo(const MidiModule* module, std::ostream* out) { *out << module->deliverable; }
 
@@ -108,9 +126,7 @@ std::unique_ptr<Instance> openPassingAll(const MidiModule& module, EchoMode echo
     return instance;
 }
 
-size_t relayNotices(const Instance& instance) {
-    return instance.count(Kind::DspHostRequest, kDspHostSetPinStatus);
-}
+size_t relayNotices(const Instance& instance) { return instance.count(Kind::DspHostRequest, kDspHostSetPinStatus); }
 
 // The five outputs of any of the modules as text, for comparisons.
 std::vector<std::string> outputs(const Instance& instance, const MidiModule& module) {
@@ -122,6 +138,7 @@ std::vector<std::string> outputs(const Instance& instance, const MidiModule& mod
                 break;
             case Output::Int:
             case Output::Bool:
+            case Output::List:
                 shown.push_back(std::to_string(instance.intValue(pin)));
                 break;
             case Output::Float:
@@ -138,6 +155,7 @@ std::vector<std::string> clearedOutputs(const MidiModule& module) {
             return std::vector<std::string>(5, "");
         case Output::Int:
         case Output::Bool:
+        case Output::List:
             return std::vector<std::string>(5, "0");
         case Output::Float:
             return std::vector<std::string>(5, "float bits 0");
@@ -162,15 +180,16 @@ std::vector<int32_t> fiveOutputPins(const MidiModule& module) {
 constexpr int32_t kClock = 0xF8;
 
 class EachMidiModule : public testing::TestWithParam<const MidiModule*> {};
+class EachMidiDspHalf : public testing::TestWithParam<const MidiModule*> {};
 
 // ------------------------------------------------------------ registration
 
-TEST_P(EachMidiModule, Registration) {
+TEST_P(EachMidiDspHalf, Registration) {
     const MidiModule& module = *GetParam();
     conformance::expectRegistration(module.deliverable, module.identifier, module.title, module.paragraphs);
 }
 
-TEST_P(EachMidiModule, PinTable) {
+TEST_P(EachMidiDspHalf, PinTable) {
     const MidiModule& module = *GetParam();
     const char* const stripList = "None=0,Timing,System";
     const char* const channelList = "All=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
@@ -195,6 +214,22 @@ TEST_P(EachMidiModule, PinTable) {
             {"Data 1", 1, 4, nullptr, nullptr, 0x20400, -1},
             {"Data 2", 1, 4, nullptr, nullptr, 0x20400, -1},
         };
+    } else if (module.output == Output::List) {
+        expected = {
+            {"DSP 2 GUI - Out", 1, 8, nullptr, nullptr, 0x30100, 0},
+            {"DSP 2 GUI - In", 0, 8, nullptr, nullptr, 0x30500, -1},
+            {"Strip Out ", 0, 0, "1", stripList, 0x28400, 1},
+            {"Channel", 0, 0, "0", channelList, 0x28400, 2},
+            {"MIDI", 0, 2, nullptr, nullptr, 0x20000, 3},
+            {"List", 1, 0, nullptr, nullptr, 0x20400, -1},
+            {"Message Type", 3, 0, "12",
+             "Any=0,Note Off=8,Note On,Key Pressure,Control Change,Program Change,Channel Pressure,Pitch Bend", 0x20400,
+             -1},
+            {"Value From", 3, 0, "1", "Channel,Data 1,Data 2", 0x20400, -1},
+            {"Choose by ", 3, 0, "1", "Value,Index", 0x20400, -1},
+            {"Check For Valid Choice", 3, 4, "1", nullptr, 0x20400, -1},
+            {"Update", 0, 4, "0", nullptr, 0x20400, -1},
+        };
     } else {
         const int32_t type = module.output == Output::Text ? 1 : module.output == Output::Int ? 8 : 6;
         const char* combined = module.output == Output::Text  ? "Text Combined"
@@ -218,7 +253,7 @@ TEST_P(EachMidiModule, PinTable) {
 
 // Each parameter the DSP half builds a Pin for has a variable of its own, of
 // its type's width: writing one leaves the others as they were.
-TEST_P(EachMidiModule, ParameterStorageIsSeparate) {
+TEST_P(EachMidiDspHalf, ParameterStorageIsSeparate) {
     const MidiModule& module = *GetParam();
     auto instance = conformance::openInstance(module.deliverable);
     std::vector<std::pair<int32_t, int32_t>> written;
@@ -232,7 +267,7 @@ TEST_P(EachMidiModule, ParameterStorageIsSeparate) {
 
 // ------------------------------------------------------------ DSP half
 
-TEST_P(EachMidiModule, OpenSleepsAndSendsNothing) {
+TEST_P(EachMidiDspHalf, OpenSleepsAndSendsNothing) {
     const MidiModule& module = *GetParam();
     auto instance = conformance::makeInstance(module.deliverable);
     instance->openDsp();
@@ -247,7 +282,7 @@ TEST_P(EachMidiModule, OpenSleepsAndSendsNothing) {
 
 // First bytes against strip modes and channel choices, with the host's MIDI
 // events, on each module's DSP half.
-TEST_P(EachMidiModule, FilterByFirstByteStripModeAndChannel) {
+TEST_P(EachMidiDspHalf, FilterByFirstByteStripModeAndChannel) {
     const MidiModule& module = *GetParam();
     for (const midi_filter_cases::FilterCase& c : midi_filter_cases::kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << "first byte 0x" << c.firstByte << std::dec << ", strip "
@@ -267,7 +302,7 @@ TEST_P(EachMidiModule, FilterByFirstByteStripModeAndChannel) {
     }
 }
 
-TEST_P(EachMidiModule, NoticeCarriesTheSampleClock) {
+TEST_P(EachMidiDspHalf, NoticeCarriesTheSampleClock) {
     const MidiModule& module = *GetParam();
     auto instance = openPassingAll(module);
     instance->run(333);
@@ -385,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(Midi, EachMidiModule, testing::ValuesIn(kModules),
                          [](const testing::TestParamInfo<const MidiModule*>& info) {
                              return std::string(info.param->deliverable);
                          });
+INSTANTIATE_TEST_SUITE_P(Midi, EachMidiDspHalf, testing::ValuesIn(kDspModules),
+                         [](const testing::TestParamInfo<const MidiModule*>& info) {
+                             return std::string(info.param->deliverable);
+                         });
 
 // ------------------------------------------------------------ MIDI2GuiText
 
@@ -406,7 +445,10 @@ TEST(MidiText, RendersMessages) {
         {pack(0x90, 60, 0), "Ch:1|St:NoteOff|Key:60 (C4)|Vel:0", "Note Off", "1", "C4", "0"},
         {pack(0x8F, 0, 64), "Ch:16|St:NoteOff|Key:0 (C-1)|Vel:64", "Note Off", "16", "C-1", "64"},
         {pack(0x95, 127, 1), "Ch:6|St:NoteOn|Key:127 (G9)|Vel:1", "Note On", "6", "G9", "1"},
-        {pack(0x95, 128, 1), "Ch:6|St:NoteOn|Key:128 (?" "?)|Vel:1", "Note On", "6", "??", "1"},
+        {pack(0x95, 128, 1),
+         "Ch:6|St:NoteOn|Key:128 (?"
+         "?)|Vel:1",
+         "Note On", "6", "??", "1"},
         {pack(0xA3, 61, 5), "Ch:4|St:KeyPres|Key:61 (C#4)|Pres:5", "Key Pressure", "4", "C#4", "5"},
         // Switch controllers show their value as On/Off, from 64 on.
         {pack(0xB1, 64, 127), "Ch:2|St:CntrChange|Cntr:64 (Hold Pedal)|Value:127 (On)", "Controller Change", "2",
@@ -424,10 +466,8 @@ TEST(MidiText, RendersMessages) {
          "0"},
         {pack(0xB9, 122, 127), "Ch:10|St:CntrChange|Cntr:122 (Local Keyboard)|Value:127 (On)", "Controller Change",
          "10", "Local Keyboard", "On"},
-        {pack(0xB0, 3, 9), "Ch:1|St:CntrChange|Cntr:3 (undefined)|Value:9", "Controller Change", "1", "undefined",
-         "9"},
-        {pack(0xB0, 200, 9), "Ch:1|St:CntrChange|Cntr:200 (unknown)|Value:9", "Controller Change", "1", "unknown",
-         "9"},
+        {pack(0xB0, 3, 9), "Ch:1|St:CntrChange|Cntr:3 (undefined)|Value:9", "Controller Change", "1", "undefined", "9"},
+        {pack(0xB0, 200, 9), "Ch:1|St:CntrChange|Cntr:200 (unknown)|Value:9", "Controller Change", "1", "unknown", "9"},
         {pack(0xC0, 5, 0), "Ch:1|St:ProgChange|Preset:5|N/A:0", "Program Change", "1", "5", "0"},
         {pack(0xDF, 90, 3), "Ch:16|St:ChnlPres|Pressure:90|N/A:3", "Channel Pressure", "16", "90", "3"},
         {pack(0xE1, 0, 64), "Ch:2|St:PitchBend|BendLSB:0|BendMSB:64", "Pitch Bend", "2", "0", "64"},
@@ -470,8 +510,8 @@ TEST(MidiText, RendersMessages) {
 
 struct NumberCase {
     int32_t message;
-    int32_t combined;      // MIDI2GuiInt
-    float floatCombined;   // MIDI2GuiFloat: the value read as unsigned, rounded to float
+    int32_t combined;     // MIDI2GuiInt
+    float floatCombined;  // MIDI2GuiFloat: the value read as unsigned, rounded to float
     int32_t status, channel, data1, data2;
 };
 
@@ -637,13 +677,167 @@ TEST(MidiBool, OpenWithTrueKeepsTheHostsConditions) {
     EXPECT_EQ(outputs(*instance, kBool), (std::vector<std::string>{"0", "0", "0", "1", "1"}));
 }
 
+// ------------------------------------------------------------ MIDI2GuiList
+
+// Pins 5 "List", 6 "Message Type", 7 "Value From", 8 "Choose by ",
+// 9 "Check For Valid Choice", 10 "Update".
+constexpr int32_t kListOut = 5;
+constexpr int32_t kNoChoice = -99;  // what the host holds before the module writes "List"
+
+std::unique_ptr<Instance> midiList(const std::string& list, EchoMode echo = EchoMode::AfterWrite) {
+    auto instance = conformance::makeInstance("midi2guilist", conformance::withEcho(echo));
+    instance->setExtraText(kListOut, std::u16string(list.begin(), list.end()));
+    instance->presetInt(kListOut, kNoChoice);
+    instance->open(0);
+    instance->settle();
+    return instance;
+}
+
+// The message's type and part, then Int2GuiList's rules, pick the entry.
+TEST(MidiList, ChoosesByTheChosenPartOfMessagesOfTheChosenType) {
+    struct Case {
+        const char* list;
+        int32_t messageType;  // 0 any; otherwise the status nibble
+        int32_t valueFrom;    // 0 channel, 1 data 1, 2 data 2
+        int32_t chooseBy;     // 0 value, 1 index
+        bool checkValid;
+        int32_t message;
+        int32_t expected;  // kNoChoice: the output is not written
+    };
+    const char* four = "Piano,Strings,Brass,Organ";
+    const char* levels = "Low=10,Mid=50,High=100";
+    const Case cases[] = {
+        // The defaults: a program change n picks the entry at position n.
+        {four, 12, 1, 1, true, pack(0xC0, 2), 2},
+        {four, 12, 1, 1, true, pack(0xC5, 0), 0},
+        {four, 12, 1, 1, true, pack(0xC0, 9), 3},  // past the end: the last entry
+        {four, 12, 1, 1, true, pack(0x90, 1, 100), kNoChoice},
+        {four, 12, 1, 1, true, pack(0xB0, 1, 2), kNoChoice},
+        // Each type matches its own status only.
+        {four, 8, 1, 1, true, pack(0x80, 1, 64), 1},
+        {four, 8, 1, 1, true, pack(0x90, 1, 64), kNoChoice},
+        {four, 9, 2, 1, true, pack(0x90, 60, 2), 2},
+        {four, 10, 1, 1, true, pack(0xA0, 3, 127), 3},
+        {four, 11, 2, 1, true, pack(0xB0, 7, 1), 1},
+        {four, 13, 1, 1, true, pack(0xD0, 2), 2},
+        {four, 14, 2, 1, true, pack(0xE0, 0, 1), 1},
+        {four, 5, 1, 1, true, pack(0xC0, 1), kNoChoice},  // no such type: nothing matches
+        // Any: every message, system messages too.
+        {four, 0, 1, 1, true, pack(0x90, 1, 100), 1},
+        {four, 0, 1, 1, true, pack(0xF2, 2, 1), 2},
+        // The channel counts from 1; a system message gives its low nibble.
+        {"A,B,C,D,E,F", 12, 0, 1, true, pack(0xC3, 0), 4},
+        {"A,B,C,D,E,F", 0, 0, 1, true, pack(0xF2, 0, 0), 2},
+        // A value from outside the list reads data byte 2.
+        {four, 12, 7, 1, true, pack(0xC0, 0, 3), 3},
+        // By value: the nearest entry, or the number itself unchecked.
+        {levels, 12, 1, 0, true, pack(0xC0, 40), 50},
+        {levels, 12, 1, 0, true, pack(0xC0, 30), 10},
+        {levels, 12, 1, 0, false, pack(0xC0, 40), 40},
+        {"", 12, 1, 1, true, pack(0xC0, 2), 0},  // no list: "<NO LIST>"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "list '" << c.list << "', type " << c.messageType << ", from " << c.valueFrom
+                                        << ", choose by " << c.chooseBy << ", check " << c.checkValid << ", message 0x"
+                                        << std::hex << c.message);
+        auto instance = midiList(c.list);
+        edit(*instance, "Strip Out", 0);
+        instance->editInt(6, c.messageType);
+        instance->editInt(7, c.valueFrom);
+        instance->editInt(8, c.chooseBy);
+        instance->editInt(9, c.checkValid);
+        instance->clearGuiWrites();
+        instance->sendMidi(c.message);
+        EXPECT_EQ(instance->intValue(kListOut), c.expected);
+        EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+    }
+}
+
+// The choice stays through messages of other types and through the clear
+// notice of a filter change; settings that say how to choose apply to the
+// last number at once; settings that say which messages count drop it.
+TEST(MidiList, ChoiceStaysUntilAMessageOfTheChosenKind) {
+    for (EchoMode echo : conformance::kAllEchoModes) {
+        SCOPED_TRACE(conformance::echoName(echo));
+        auto instance = midiList("A=0,B=10,C=20", echo);
+        EXPECT_EQ(instance->intValue(kListOut), kNoChoice) << "Open does not write the output";
+        instance->sendMidi(pack(0xC0, 1));
+        EXPECT_EQ(instance->intValue(kListOut), 10);
+        instance->sendMidi(pack(0x90, 2, 100));
+        edit(*instance, "Channel", 5);
+        edit(*instance, "Strip Out", 2);
+        EXPECT_EQ(instance->intValue(1), 0) << "the clear notice arrived";
+        EXPECT_EQ(instance->intValue(kListOut), 10);
+        edit(*instance, "Choose by", 0);
+        EXPECT_EQ(instance->intValue(kListOut), 0) << "1 by value: the nearest entry";
+        edit(*instance, "Message Type", 9);
+        edit(*instance, "Choose by", 1);
+        EXPECT_EQ(instance->intValue(kListOut), 0) << "no note yet";
+        instance->sendMidi(pack(0x94, 2, 100));  // channel 5
+        EXPECT_EQ(instance->intValue(kListOut), 20);
+        edit(*instance, "Value From", 2);
+        instance->sendMidi(pack(0xC4, 0));
+        EXPECT_EQ(instance->intValue(kListOut), 20);
+        instance->sendMidi(pack(0x94, 2, 0));
+        EXPECT_EQ(instance->intValue(kListOut), 0) << "velocity 0 picks the first entry";
+        EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
+    }
+}
+
+// The list is read at Open and while "Update" is on; connections at the
+// DSP-side pins leave it alone, a disconnection of "List" drops it.
+TEST(MidiList, ListIsLearntAsInTheOtherListModules) {
+    auto instance = midiList("A,B");
+    instance->setExtraText(kListOut, u"A,B,C");
+    instance->sendMidi(pack(0xC0, 2));
+    EXPECT_EQ(instance->intValue(kListOut), 1) << "the new entry is not seen yet";
+    edit(*instance, "Update", 1);
+    EXPECT_EQ(instance->intValue(kListOut), 2) << "switching Update on reads the list";
+    edit(*instance, "Update", 0);
+    for (int32_t pin : {2, 3, 4}) {
+        instance->disconnect(pin);
+        instance->sendMidi(pack(0xC0, 2));
+        EXPECT_EQ(instance->intValue(kListOut), 2) << "disconnection at pin " << pin;
+    }
+    instance->disconnect(kListOut);
+    instance->sendMidi(pack(0xC0, 2));
+    EXPECT_EQ(instance->intValue(kListOut), 0) << "<NO LIST>";
+    instance->connect(kListOut);
+    instance->sendMidi(pack(0xC0, 2));
+    EXPECT_EQ(instance->intValue(kListOut), 2);
+}
+
+// Open with false writes the relay input's 0 and every default in table
+// order, the List output not; with true it writes nothing and chooses by the
+// host's settings.
+TEST(MidiList, OpenWritesTheDefaultsOnlyWithFalse) {
+    auto fresh = conformance::makeInstance("midi2guilist", conformance::withEcho(EchoMode::Never));
+    fresh->open(0);
+    std::vector<std::pair<int32_t, int32_t>> written;
+    for (const auto& write : fresh->guiWrites()) written.emplace_back(write.tablePin, write.intValue);
+    EXPECT_EQ(written, (std::vector<std::pair<int32_t, int32_t>>{
+                           {1, 0}, {2, 1}, {3, 0}, {6, 12}, {7, 1}, {8, 1}, {9, 1}, {10, 0}}));
+
+    auto kept = conformance::makeInstance("midi2guilist", conformance::withEcho(EchoMode::Never));
+    kept->setExtraText(kListOut, u"A=0,B=10,C=20");
+    kept->presetInt(6, 9);  // Note On
+    kept->presetInt(7, 2);  // Data 2
+    kept->presetInt(8, 0);  // by value
+    kept->presetInt(9, 0);  // unchecked
+    kept->open(1);
+    EXPECT_TRUE(kept->guiWrites().empty());
+    kept->editInt(2, 0);
+    kept->sendMidi(pack(0x90, 60, 13));
+    EXPECT_EQ(kept->intValue(kListOut), 13);
+}
+
 // ------------------------------------------------------------ audio path
 
 // MIDI intake and parameter changes run on the audio thread: the DSP half
 // allocates nothing after Open.
 TEST(MidiRealTime, DspHalfNeverAllocates) {
     if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
-    for (const MidiModule* module : kModules) {
+    for (const MidiModule* module : kDspModules) {
         auto instance = conformance::openInstance(module->deliverable, conformance::withEcho(EchoMode::Never));
         conformance::DspAllocationWatch watch(*instance);
         for (int16_t strip : {0, 1, 2}) {

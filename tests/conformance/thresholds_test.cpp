@@ -1,4 +1,5 @@
-// Float2GuiBool and Int2GuiBool: a relayed number compared with a threshold.
+// Float2GuiBool, Int2GuiBool and Volts2GuiBool: a relayed number compared
+// with a threshold.
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -10,32 +11,44 @@
 
 namespace {
 
-using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
+using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
 using Kind = plughost::TraceEntry::Kind;
 
 constexpr int32_t kBoolOut = 3;
-constexpr int32_t kFalseIfPin = 4;
-constexpr int32_t kThresholdPin = 5;
-constexpr int32_t kInvertPin = 6;
 
 struct Twin {
     const char* deliverable;
     bool floats;
+    bool volts;  // the DSP input is a voltage, sampled and relayed in volts
     bool invertEvaluates;
     std::vector<int32_t> openWrites;
+    int32_t falseIfPin;
+    int32_t thresholdPin;
+    int32_t invertPin;
+    std::vector<int32_t> otherPins;  // notices for these evaluate nothing
+    bool resetsAfterConnectionChange = true;
 };
 
-const Twin kFloatTwin{"float2guibool", true, true, {3, 1, 4, 5, 6}};
-const Twin kIntTwin{"int2guibool", false, false, {4, 5, 6, 3, 1}};
-const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin};
+const Twin kFloatTwin{"float2guibool", true, false, true, {3, 1, 4, 5, 6}, 4, 5, 6, {0, 2, kBoolOut, 7}};
+const Twin kIntTwin{"int2guibool", false, false, false, {4, 5, 6, 3, 1}, 4, 5, 6, {0, 2, kBoolOut, 7}};
+// The sampling parameters are pins 4 and 5; the test's parameters follow.
+// It keeps its result through connection changes, as the voltage displays do.
+const Twin kVoltsTwin{"volts2guibool", true, true, true, {3, 1, 6, 7, 8}, 6, 7, 8, {0, 2, kBoolOut, 4, 5, 9}, false};
+const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin, &kVoltsTwin};
+const Twin* const kRelayTwins[] = {&kFloatTwin, &kIntTwin};
 
-// The relayed value and the threshold are floats or integers after the twin.
+// The relayed value and the threshold are floats or integers after the twin;
+// a voltage twin gets the value as a constant voltage (0.1 on the audio line
+// is 1 V), which its DSP half relays in volts at once.
 void relay(Instance& instance, const Twin& twin, double value) {
-    if (twin.floats)
+    if (twin.volts)
+        instance.setInputVolts(
+            2, [sample = static_cast<float>(value / 10.0)](int64_t) { return sample; }, kPinChanged);
+    else if (twin.floats)
         instance.setInputFloat(2, static_cast<float>(value));
     else
         instance.setInputInt(2, static_cast<int32_t>(value));
@@ -57,29 +70,30 @@ TEST(Thresholds, Registration) {
         "int2guibool", "VEK Int2GuiBool", "VEK Int To GuiBool - v1.0.2",
         {"Converts incoming integers to boolean values, dependant on the method chosen in properties.",
          "Parameter changes reflect in the output immediately."});
+    // Volts2GuiBool's registration and pin table: VoltsModules.*.
 }
 
 TEST(Thresholds, PinTables) {
-    numeric::expectPinTable("float2guibool",
-                            {
-                                {"DSP 2 GUI - Out", kPinOut, kPinFloat, nullptr, nullptr, 0x30100, 0},
-                                {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, 0x30500, -1},
-                                {"Float", kPinIn, kPinFloat, nullptr, nullptr, 0x20000, 1},
-                                {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x28402, 2},
-                                {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
-                                {"Threshold (TH)", kPinParameter, kPinFloat, "0", nullptr, 0x20400, -1},
-                                {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
-                            });
-    numeric::expectPinTable("int2guibool",
-                            {
-                                {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, 0x30100, 0},
-                                {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, 0x30500, -1},
-                                {"Int", kPinIn, kPinInt, nullptr, nullptr, 0x20000, 1},
-                                {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x20400, -1},
-                                {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
-                                {"Threshold (TH)", kPinParameter, kPinInt, "0", nullptr, 0x20400, -1},
-                                {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
-                            });
+    numeric::expectPinTable(
+        "float2guibool", {
+                             {"DSP 2 GUI - Out", kPinOut, kPinFloat, nullptr, nullptr, 0x30100, 0},
+                             {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, 0x30500, -1},
+                             {"Float", kPinIn, kPinFloat, nullptr, nullptr, 0x20000, 1},
+                             {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x28402, 2},
+                             {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
+                             {"Threshold (TH)", kPinParameter, kPinFloat, "0", nullptr, 0x20400, -1},
+                             {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
+                         });
+    numeric::expectPinTable(
+        "int2guibool", {
+                           {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, 0x30100, 0},
+                           {"DSP 2 GUI - In", kPinIn, kPinInt, nullptr, nullptr, 0x30500, -1},
+                           {"Int", kPinIn, kPinInt, nullptr, nullptr, 0x20000, 1},
+                           {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x20400, -1},
+                           {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
+                           {"Threshold (TH)", kPinParameter, kPinInt, "0", nullptr, 0x20400, -1},
+                           {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1},
+                       });
 }
 
 // The DSP half relays the number bit for bit and notices every change; the
@@ -87,7 +101,7 @@ TEST(Thresholds, PinTables) {
 // its DSP pin 2, make it send nothing.
 TEST(Thresholds, DspHalfRelaysEveryInputUnchanged) {
     const float negativeNan = -std::numeric_limits<float>::quiet_NaN();
-    for (const Twin* twin : kTwins) {
+    for (const Twin* twin : kRelayTwins) {
         auto instance = conformance::openInstance(twin->deliverable);
         EXPECT_EQ(instance->dspStorageInt(0), 0) << "link out pin at Open";
         EXPECT_EQ(numeric::statusNotices(*instance), 0u) << "nothing sent at Open";
@@ -168,6 +182,18 @@ TEST(Thresholds, Comparisons) {
         {&kIntTwin, 0, true, 0, 0, true},
         {&kIntTwin, 0, true, 0, 3, false},
         {&kIntTwin, 1, true, 5, 5, true},
+        // The voltage twin compares volts: 2.5 V is 0.25 on the audio line.
+        {&kVoltsTwin, 0, false, 0, 0, false},
+        {&kVoltsTwin, 0, false, 0, -0.0, false},
+        {&kVoltsTwin, 0, false, 0, 0.5, true},
+        {&kVoltsTwin, 0, false, 2.5, 2.5, false},
+        {&kVoltsTwin, 0, false, 0.25, 2.5, true},
+        {&kVoltsTwin, 1, false, 2.5, 5, true},
+        {&kVoltsTwin, 1, false, 2.5, 2.5, false},
+        {&kVoltsTwin, 1, false, 2.5, -5, false},
+        {&kVoltsTwin, 7, false, 2.5, 2.5, false},
+        {&kVoltsTwin, 1, true, 2.5, 5, false},
+        {&kVoltsTwin, 0, true, 0, 0, true},
     };
     for (const ThresholdCase& c : cases) {
         for (EchoMode echo : conformance::kAllEchoModes) {
@@ -218,7 +244,7 @@ TEST(Thresholds, OpenWritesTheDefaultsInOrder) {
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(twin->deliverable) + " " + echoName(echo);
             auto instance = conformance::makeInstance(twin->deliverable, conformance::withEcho(echo));
-            for (int32_t pin : {1, 3, 4, 5, 6}) {
+            for (int32_t pin : {1, kBoolOut, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
                 instance->presetInt(pin, 1);
                 instance->presetFloat(pin, 2.5f);
             }
@@ -242,8 +268,8 @@ TEST(Thresholds, OpenWritesTheDefaultsInOrder) {
                 EXPECT_EQ(writes.size(), 5u) << where;
             }
             EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
-            EXPECT_EQ(instance->intValue(kFalseIfPin), 0) << where;
-            EXPECT_EQ(instance->intValue(kInvertPin), 0) << where;
+            EXPECT_EQ(instance->intValue(twin->falseIfPin), 0) << where;
+            EXPECT_EQ(instance->intValue(twin->invertPin), 0) << where;
         }
     }
 }
@@ -252,7 +278,7 @@ TEST(Thresholds, OpenWithTrueKeepsTheHostsValuesAndEvaluatesNothing) {
     for (const Twin* twin : kTwins) {
         auto instance = conformance::makeInstance(twin->deliverable);
         instance->presetInt(kBoolOut, 1);
-        instance->presetInt(kInvertPin, 1);
+        instance->presetInt(twin->invertPin, 1);
         instance->open(1);
         EXPECT_TRUE(instance->guiWrites().empty()) << twin->deliverable;
         // The host's values are used as they are at the first evaluation.
@@ -274,6 +300,11 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": nothing happens until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
+            if (!twin->resetsAfterConnectionChange) {
+                EXPECT_TRUE(instance->guiWrites().empty()) << where;
+                EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": the last result stays";
+                continue;
+            }
             ASSERT_GE(instance->guiWrites().size(), 2u) << where;
             EXPECT_EQ(instance->guiWrites()[0].tablePin, kBoolOut) << where;
             EXPECT_EQ(instance->guiWrites()[0].intValue, 0) << where;
@@ -290,15 +321,15 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
 }
 
 TEST(Thresholds, EvaluationCancelsAPendingReset) {
-    for (const Twin* twin : kTwins) {
-        for (int32_t first : {1, kFalseIfPin, kThresholdPin, kInvertPin}) {
+    for (const Twin* twin : kRelayTwins) {
+        for (int32_t first : {1, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
             auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
             relay(*instance, *twin, 3);
             instance->disconnect(2);
             instance->pinChanged(first);
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
-            const bool evaluated = first != kInvertPin || twin->invertEvaluates;
+            const bool evaluated = first != twin->invertPin || twin->invertEvaluates;
             EXPECT_EQ(instance->guiWrites().empty(), evaluated) << twin->deliverable << " notice for pin " << first;
             EXPECT_EQ(instance->boolValue(kBoolOut), evaluated) << twin->deliverable << " notice for pin " << first;
         }
@@ -310,22 +341,23 @@ TEST(Thresholds, OtherNoticesReadTheLinkInAndWriteNothing) {
         auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
         relay(*instance, *twin, 3);
         instance->clearGuiWrites();
-        for (int32_t pin : {0, 2, kBoolOut, 7}) {
+        for (int32_t pin : twin->otherPins) {
             instance->clearTrace();
             instance->pinChanged(pin);
             size_t relayReads = 0;
             for (const auto& entry : instance->trace())
-                relayReads += entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostGetPinValue &&
-                              entry.index == 1;
+                relayReads +=
+                    entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostGetPinValue && entry.index == 1;
             EXPECT_EQ(relayReads, 1u) << twin->deliverable << " notice for pin " << pin;
         }
         EXPECT_TRUE(instance->guiWrites().empty()) << twin->deliverable;
     }
 }
 
+// Volts2GuiBool's DSP half: VoltsDsp.NoAllocationAfterOpen.
 TEST(ThresholdsRealTime, DspPartsNeverAllocate) {
     if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
-    for (const Twin* twin : kTwins) {
+    for (const Twin* twin : kRelayTwins) {
         auto instance = conformance::openInstance(twin->deliverable);
         conformance::DspAllocationWatch watch(*instance);
         for (int i = 0; i < 4; ++i) {

@@ -1,4 +1,5 @@
-// The three voltage modules: Volts2GuiText, Volts2GuiInt and Volts2GuiList.
+// The voltage modules: Volts2GuiText, Volts2GuiInt, Volts2GuiList,
+// Volts2GuiFloat and Volts2GuiBool.
 // Their DSP halves sample an audio-rate "Volts" input that plughost feeds
 // from a sample source, streaming or constant; the relayed values are read
 // from the host's record of change notices, with the clock of each.
@@ -17,18 +18,18 @@
 
 namespace {
 
-using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
+using conformance::edit;
 using conformance::kAllEchoModes;
 using plughost::EchoMode;
 using plughost::Instance;
 using Kind = plughost::TraceEntry::Kind;
 
-// Table pins shared by the three modules.
+// Table pins shared by the voltage modules.
 constexpr int32_t kLinkIn = 1;
 constexpr int32_t kVolts = 2;
-constexpr int32_t kOutput = 3;  // "Text", "Int" or "List"
+constexpr int32_t kOutput = 3;  // "Text", "Int", "List", "Float" or "Bool"
 constexpr int32_t kMethod = 4;
 constexpr int32_t kRate = 5;
 constexpr int32_t kIntRounding = 6;  // Volts2GuiInt's "Rounding Mode"
@@ -47,7 +48,11 @@ struct VoltsModule {
     bool relaysInt;  // Volts2GuiInt rounds in the DSP half
 };
 
-constexpr VoltsModule kModules[] = {{"volts2guitext", false}, {"volts2guiint", true}, {"volts2guilist", false}};
+constexpr VoltsModule kModules[] = {{"volts2guitext", false},
+                                    {"volts2guiint", true},
+                                    {"volts2guilist", false},
+                                    {"volts2guifloat", false},
+                                    {"volts2guibool", false}};
 
 // A relayed value with the clock of its notice.
 struct Relay {
@@ -111,8 +116,8 @@ float expectedVolts(Method method, int64_t from, int64_t tick) {
         case End:
             return static_cast<float>(static_cast<double>(sampleAt(tick - 1)) * 10.0);
         case StartEnd:
-            return static_cast<float>(
-                (static_cast<double>(sampleAt(tick - 1)) + static_cast<double>(sampleAt(from))) * 5.0);
+            return static_cast<float>((static_cast<double>(sampleAt(tick - 1)) + static_cast<double>(sampleAt(from))) *
+                                      5.0);
         default: {
             float sum = 0.0f;  // single precision, in order
             for (int64_t clock = from; clock < tick; ++clock) sum += sampleAt(clock);
@@ -138,16 +143,32 @@ TEST(VoltsModules, Registration) {
         std::vector<std::string> paragraphs;
     };
     const Case cases[] = {
-        {"volts2guitext", "VEK Volts2GuiText", "VEK Volts To GuiText - v1.0.4",
+        {"volts2guitext",
+         "VEK Volts2GuiText",
+         "VEK Volts To GuiText - v1.0.4",
          {"Converts incoming voltage to a text string, limited to 11 characters including the decimal point."}},
-        {"volts2guiint", "VEK Volts2GuiInt", "VEK Volts To GuiInt - v1.0.4",
+        {"volts2guiint",
+         "VEK Volts2GuiInt",
+         "VEK Volts To GuiInt - v1.0.4",
          {"Converts incoming voltage to integer values, dependant on the rounding method chosen in properties.",
           "The rounding is accurate to 5 decimal points.", "Parameter changes reflect in the output immediately."}},
-        {"volts2guilist", "VEK Volts2GuiList", "VEK Volts To GuiList - v1.1.0",
+        {"volts2guilist",
+         "VEK Volts2GuiList",
+         "VEK Volts To GuiList - v1.1.0",
          {"Converts incoming voltage to a list choice, dependant on the method chosen in properties.",
           "The Update pin controls how the list is updated. Keep it off (FALSE) if the list this module is "
           "attached to does not change. Toggle it to TRUE momentarily to update the list immediately. Set it to "
           "TRUE constantly to keep the list up to date.",
+          "Parameter changes reflect in the output immediately."}},
+        {"volts2guifloat",
+         "VEK Volts2GuiFloat",
+         "VEK Volts To GuiFloat - v1.2.0",
+         {"Converts incoming voltage to float values, sampled by the method and at the rate chosen in properties."}},
+        {"volts2guibool",
+         "VEK Volts2GuiBool",
+         "VEK Volts To GuiBool - v1.2.0",
+         {"Converts incoming voltage to boolean values by comparing it with the threshold, in volts, chosen in "
+          "properties.",
           "Parameter changes reflect in the output immediately."}},
     };
     for (const Case& c : cases) {
@@ -194,6 +215,23 @@ TEST(VoltsModules, PinTables) {
           {"Choose by ", kPinParameter, kPinEnum, "0", "Value,Index", 0x20402, -1},
           {"Check For Valid Choice", kPinParameter, kPinBool, "1", nullptr, 0x20402, -1},
           {"Update", kPinIn, kPinBool, "0", nullptr, 0x20400, -1}}},
+        {"volts2guifloat",
+         {{"DSP 2 GUI - Out", kPinOut, kPinFloat, nullptr, nullptr, 0x30100, 0},
+          {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, 0x30500, -1},
+          {"Volts", kPinIn, kPinVolts, nullptr, nullptr, 0x20000, 1},
+          {"Float", kPinOut, kPinFloat, nullptr, nullptr, 0x28402, 2},
+          {"Sampling Method", kPinParameter, kPinEnum, "1", methods, 0x28402, 3},
+          {"Sample Rate (Hz)", kPinParameter, kPinFloat, "40", nullptr, 0x28402, 4}}},
+        {"volts2guibool",
+         {{"DSP 2 GUI - Out", kPinOut, kPinFloat, nullptr, nullptr, 0x30100, 0},
+          {"DSP 2 GUI - In", kPinIn, kPinFloat, nullptr, nullptr, 0x30500, -1},
+          {"Volts", kPinIn, kPinVolts, nullptr, nullptr, 0x20000, 1},
+          {"Bool", kPinOut, kPinBool, nullptr, nullptr, 0x28402, 2},
+          {"Sampling Method", kPinParameter, kPinEnum, "1", methods, 0x28402, 3},
+          {"Sample Rate (Hz)", kPinParameter, kPinFloat, "40", nullptr, 0x28402, 4},
+          {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", 0x20400, -1},
+          {"Threshold (TH)", kPinParameter, kPinFloat, "0", nullptr, 0x20400, -1},
+          {"Invert output", kPinParameter, kPinBool, "0", nullptr, 0x20400, -1}}},
     };
     for (const Case& c : cases) conformance::expectPinTable(c.deliverable, c.rows);
 }
@@ -203,9 +241,10 @@ TEST(VoltsModules, PinTables) {
 TEST(VoltsDsp, OpenSetsItsOutputsWithoutNotices) {
     struct Case {
         const char* deliverable;
-        int32_t guiOutputStorage;  // 16-bit 0 for the List, 1 for the Int
+        int32_t guiOutputStorage;  // 1 for an Int output, 0 (0.0, FALSE) for the others but Text
     };
-    for (const Case& c : {Case{"volts2guiint", 1}, Case{"volts2guilist", 0}}) {
+    for (const Case& c :
+         {Case{"volts2guiint", 1}, Case{"volts2guilist", 0}, Case{"volts2guifloat", 0}, Case{"volts2guibool", 0}}) {
         auto instance = conformance::makeInstance(c.deliverable);
         instance->presetInt(kOutput, 7);
         instance->openDsp();
@@ -289,9 +328,12 @@ TEST(VoltsDsp, ConstantInputChangeSeesItsBlockAtEveryPosition) {
         const char* position;
     };
     const Case cases[] = {
-        {1024, 1024, "first sample of the second block"}, {1024, 3072, "first sample of the fourth block"},
-        {1024, 1000, "middle of a block"},                {1024, 1023, "last sample of a block"},
-        {1, 1, "block size 1"},                           {1, 777, "block size 1, later"},
+        {1024, 1024, "first sample of the second block"},
+        {1024, 3072, "first sample of the fourth block"},
+        {1024, 1000, "middle of a block"},
+        {1024, 1023, "last sample of a block"},
+        {1, 1, "block size 1"},
+        {1, 777, "block size 1, later"},
         {64, 64 * 40, "first sample, block size 64"},
     };
     for (const VoltsModule& module : kModules) {
@@ -600,7 +642,7 @@ TEST(VoltsDsp, RestartedStreamReplacesThePendingChain) {
     };
     const Case cases[] = {
         {40.0f, {3148, 4250, 5352, 6454, 7556, 8658, 9760}},  // the old tick was due at 2126
-        {1.0f, {3148, 47248, 91348}},                          // the old tick was due at 45124
+        {1.0f, {3148, 47248, 91348}},                         // the old tick was due at 45124
     };
     for (const Case& c : cases) {
         for (int16_t method : {Start, End, All}) {
@@ -655,7 +697,8 @@ TEST(VoltsInt, RoundingModeChangeReroundsTheLastValueAtOnce) {
     // While streaming, too: the value of the last tick, rounded anew.
     auto instance = conformance::openInstance("volts2guiint");
     instance->setInputFloat(kRate, 40.0f);
-    instance->setInputVolts(kVolts, [](int64_t clock) { return clock < 1023 ? 0.0f : 0.35f; }, kPinStreaming);
+    instance->setInputVolts(
+        kVolts, [](int64_t clock) { return clock < 1023 ? 0.0f : 0.35f; }, kPinStreaming);
     instance->run(1500);
     ASSERT_EQ(instance->intValue(kOutput), 3);
     edit(*instance, "Rounding Mode", 1);
@@ -675,7 +718,7 @@ TEST(VoltsText, OpenAndRelays) {
         EXPECT_TRUE(instance->guiWrites()[1].isFloat);
         EXPECT_EQ(instance->floatValue(kLinkIn), 0.0f);
         // The part keeps no busy flag: a host that reports the write of 0.0
-        // to the link in pin back shows that value as any relayed one.
+        // to the relay input back shows that value as any relayed one.
         EXPECT_EQ(instance->textValue(kOutput), echo == EchoMode::Never ? "0.0" : "0.") << echoName(echo);
         instance->setInputVolts(kVolts, constant(-0.25f), kPinChanged);
         EXPECT_EQ(instance->textValue(kOutput), "-2.5") << echoName(echo);
@@ -693,6 +736,44 @@ TEST(VoltsText, OpenAndRelays) {
     EXPECT_EQ(kept->textValue(kOutput), "old");
 }
 
+// Volts2GuiFloat shows every relayed value unchanged, writes 0.0 to the
+// output and then to the relay input at Open with false, and, like the other
+// voltage displays, keeps showing the last value through connection changes:
+// a constant voltage is relayed only once.
+TEST(VoltsFloat, ShowsTheRelayedVoltsAndKeepsThem) {
+    for (EchoMode echo : kAllEchoModes) {
+        const std::string where = echoName(echo);
+        auto instance = conformance::makeInstance("volts2guifloat", conformance::withEcho(echo));
+        instance->presetFloat(kOutput, 7.0f);
+        instance->presetFloat(kLinkIn, 7.0f);
+        instance->open(0);
+        ASSERT_GE(instance->guiWrites().size(), 2u) << where;
+        EXPECT_EQ(instance->guiWrites()[0].tablePin, kOutput) << where;
+        EXPECT_EQ(instance->guiWrites()[1].tablePin, kLinkIn) << where;
+        EXPECT_EQ(bitsOf(instance->floatValue(kOutput)), 0u) << where;
+        for (float sample : {0.25f, -0.27f, 0.123456f, -0.0f}) {
+            instance->setInputVolts(kVolts, constant(sample), kPinChanged);
+            const float volts = static_cast<float>(static_cast<double>(sample) * 10.0);
+            EXPECT_EQ(bitsOf(instance->floatValue(kOutput)), bitsOf(volts)) << where << " sample " << sample;
+        }
+        instance->setInputVolts(kVolts, constant(0.25f), kPinChanged);
+        instance->run(5000);
+        ASSERT_TRUE(instance->asleep()) << where;
+        for (int32_t pin : {kOutput, kVolts}) {
+            instance->disconnect(pin);
+            instance->connect(pin);
+            instance->pinChanged(kOutput);
+            EXPECT_EQ(instance->floatValue(kOutput), 2.5f) << where << ": connection change at pin " << pin;
+        }
+        EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
+    }
+    auto kept = conformance::makeInstance("volts2guifloat", conformance::withEcho(EchoMode::Never));
+    kept->presetFloat(kOutput, 7.0f);
+    kept->open(1);
+    EXPECT_TRUE(kept->guiWrites().empty());
+    EXPECT_EQ(kept->floatValue(kOutput), 7.0f);
+}
+
 TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
     for (int32_t index : {0, 1}) {
         auto instance = conformance::makeInstance("volts2guiint", conformance::withEcho(EchoMode::DuringWrite));
@@ -707,7 +788,8 @@ TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
             continue;
         }
         ASSERT_GE(written.size(), 2u);
-        EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 2), (std::vector<int32_t>{kOutput, kLinkIn}));
+        EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 2),
+                  (std::vector<int32_t>{kOutput, kLinkIn}));
         EXPECT_EQ(instance->intValue(kOutput), 0);
         EXPECT_EQ(instance->intValue(kLinkIn), 0);
     }
@@ -749,9 +831,8 @@ TEST(VoltsList, ChoosesAnEntryFromTheRoundedVolts) {
             edit(*instance, "Choose by", c.chooseBy);
             edit(*instance, "Check For Valid Choice", c.checkValid);
             instance->setInputVolts(kVolts, constant(c.sample), kPinChanged);
-            EXPECT_EQ(instance->intValue(kOutput), c.expected)
-                << c.list << " mode " << c.mode << " by " << c.chooseBy << " sample " << c.sample << " "
-                << echoName(echo);
+            EXPECT_EQ(instance->intValue(kOutput), c.expected) << c.list << " mode " << c.mode << " by " << c.chooseBy
+                                                               << " sample " << c.sample << " " << echoName(echo);
             EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
         }
     }

@@ -1,7 +1,7 @@
 // Packing, decoding and filtering of MIDI messages, the numeric outputs of
-// MIDI2GuiInt / MIDI2GuiFloat, and the MIDI pin tables.
+// MIDI2GuiInt / MIDI2GuiFloat, and the number MIDI2GuiList takes from a
+// message.
 #include "convert/midi.h"
-#include "families/midi_pins.h"
 #include "tests/midi_filter_cases.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +25,9 @@ TEST(MidiFieldsTest, DecodesRepresentativeValues) {
     const Case cases[] = {
         {0x00643C90u, {144, 0, false, false, 1, 60, 100}},   // Note On ch 1
         {0x00007F9Fu, {144, 15, false, false, 16, 127, 0}},  // Note On ch 16, velocity 0
-        {0x007F40B1u, {176, 1, false, false, 2, 64, 127}},  // Hold Pedal on ch 2
-        {0x000000F8u, {240, 8, true, true, 8, 0, 0}},       // MIDI clock: channel is the low nibble
-        {0x000000F0u, {240, 0, true, false, 0, 0, 0}},      // SysEx begin: not timing, channel 0
+        {0x007F40B1u, {176, 1, false, false, 2, 64, 127}},   // Hold Pedal on ch 2
+        {0x000000F8u, {240, 8, true, true, 8, 0, 0}},        // MIDI clock: channel is the low nibble
+        {0x000000F0u, {240, 0, true, false, 0, 0, 0}},       // SysEx begin: not timing, channel 0
         {0x000000FEu, {240, 14, true, true, 14, 0, 0}},
         {0x000000FFu, {240, 15, true, false, 15, 0, 0}},
         {0x007F403Cu, {48, 12, false, false, 13, 64, 127}},  // no status byte: channel low + 1
@@ -168,12 +168,11 @@ TEST(MidiNumbersTest, CombinedFloatIsTheUnsignedValueRoundedToNearestEven) {
         double expected;
     };
     const Case cases[] = {
-        {0x00FFFFFFu, 16777215.0},   // largest packed form: exact
-        {0x01000001u, 16777216.0},   // tie, rounds to even (down)
-        {0x01000003u, 16777220.0},   // tie, rounds to even (up)
-        {0x80643C90u, 2154052864.0}, // bit 31 set: positive, not negative
-        {0xFF643C90u, 4284759296.0},
-        {0xFFFFFFFFu, 4294967296.0},
+        {0x00FFFFFFu, 16777215.0},    // largest packed form: exact
+        {0x01000001u, 16777216.0},    // tie, rounds to even (down)
+        {0x01000003u, 16777220.0},    // tie, rounds to even (up)
+        {0x80643C90u, 2154052864.0},  // bit 31 set: positive, not negative
+        {0xFF643C90u, 4284759296.0}, {0xFFFFFFFFu, 4294967296.0},
     };
     for (const Case& c : cases) {
         const float f = packedMidiToFloat(static_cast<PackedMidi>(c.packed));
@@ -200,50 +199,42 @@ TEST(MidiNumbersTest, CombinedFloatIsTheUnsignedValueRoundedToNearestEven) {
     }
 }
 
-// ---------------------------------------------------------------- pin tables
+// ------------------------------------------------------------ list number
 
-// The pins whose change clears the outputs must be exactly the parameters.
-std::vector<std::string> clearingPinNames(const PinRow* table, std::size_t count, bool hasConditions) {
-    std::vector<std::string> names;
-    int dspPin = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!pinIsDspSide(table[k].flags)) continue;
-        if (midiPinChangeClears(dspPin, hasConditions)) names.emplace_back(table[k].name);
-        ++dspPin;
+TEST(MidiListNumberTest, TypeAndPart) {
+    struct Case {
+        PackedMidi message;
+        std::int32_t messageType;
+        std::int32_t valueFrom;
+        bool taken;
+        std::int32_t number;
+    };
+    const Case cases[] = {
+        {packMidi(0xC0, 5), 12, 1, true, 5},
+        {packMidi(0xC0, 5, 9), 12, 2, true, 9},
+        {packMidi(0xCF, 5), 12, 0, true, 16},
+        {packMidi(0xF8), 0, 0, true, 8},         // system: the low nibble
+        {packMidi(0xF8), 15, 1, true, 0},        // 15 is the system nibble
+        {packMidi(0x3C, 1, 2), 0, 0, true, 13},  // no status byte: low nibble + 1
+        {packMidi(0x90, 60, 100), 12, 1, false, 0},
+        {packMidi(0x90, 60, 100), 0x90, 1, false, 0},  // a status byte is not a type
+        {packMidi(0x90, 60, 100), 9, -1, true, 100},   // unknown part: data byte 2
+        {packMidi(0x90, 60, 100), 9, 3, true, 100},
+        {packMidi(0x90, 60, 100), INT32_MAX, 1, false, 0},
+        {packMidi(0x90, 60, 100), INT32_MIN, 1, false, 0},
+        {packMidi(0x90, 60, 100), -7, 1, false, 0},
+        {kMidiClearNotice, 0, 1, false, 0},                      // the clear notice is no message
+        {static_cast<PackedMidi>(0xFF0000C1u), 12, 2, true, 0},  // bits 24-31 play no part
+    };
+    for (const Case& c : cases) {
+        std::int32_t number = -1;
+        EXPECT_EQ(midiListNumber(c.message, c.messageType, c.valueFrom, number), c.taken)
+            << std::hex << c.message << std::dec << " type " << c.messageType;
+        if (c.taken)
+            EXPECT_EQ(number, c.number) << std::hex << c.message;
+        else
+            EXPECT_EQ(number, -1) << "untouched";
     }
-    return names;
-}
-
-TEST(MidiPinsTest, ParameterPinsAreTheOnesThatClear) {
-    const std::vector<std::string> plain = {"Strip Out ", "Channel"};
-    EXPECT_EQ(clearingPinNames(kMidi2GuiTextPins.data(), kMidi2GuiTextPins.size(), false), plain);
-    EXPECT_EQ(clearingPinNames(kMidi2GuiIntPins.data(), kMidi2GuiIntPins.size(), false), plain);
-    EXPECT_EQ(clearingPinNames(kMidi2GuiFloatPins.data(), kMidi2GuiFloatPins.size(), false), plain);
-    const std::vector<std::string> withConditions = {"Strip Out ",     "Channel",        "Status TRUE if",
-                                                     "Channel TRUE if", "Data 1 TRUE if", "Data 2 TRUE if"};
-    EXPECT_EQ(clearingPinNames(kMidi2GuiBoolPins.data(), kMidi2GuiBoolPins.size(), true), withConditions);
-}
-
-// The enumerations the GUI halves use name the rows they stand for.
-template <class Pins, class Table>
-const PinRow& row(const Table& table, Pins pin) {
-    return table[static_cast<std::size_t>(pin)];
-}
-
-TEST(MidiPinsTest, EnumerationsNameTheRowsTheyStandFor) {
-    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::StripOut).name, "Strip Out ");
-    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::Midi).name, "MIDI");
-    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::Combined).name, "Text Combined");
-    EXPECT_STREQ(row(kMidi2GuiIntPins, MidiPin::Combined).name, "Int Combined");
-    EXPECT_STREQ(row(kMidi2GuiFloatPins, MidiPin::Combined).name, "Float Combined");
-    EXPECT_EQ(row(kMidi2GuiFloatPins, MidiPin::Data2Out).datatype, kPinFloat);
-    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Midi).name, "MIDI");
-    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::StatusCondition).name, "Status TRUE if");
-    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Data2Condition).name, "Data 2 TRUE if");
-    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::Combined).name, "Bool Combined");
-    // Only the condition module starts without stripping.
-    EXPECT_STREQ(row(kMidi2GuiTextPins, MidiPin::StripOut).defaultValue, "1");
-    EXPECT_STREQ(row(kMidi2GuiBoolPins, MidiBoolPin::StripOut).defaultValue, "0");
 }
 
 }  // namespace
