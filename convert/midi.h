@@ -104,7 +104,7 @@ constexpr bool midiPassesFilter(PackedMidi v, std::int32_t stripMode, std::int32
 // DSP pins 1 and 2 are "Strip Out " and "Channel"; in the condition module
 // (MIDI2GuiBool) DSP pins 3-6 are its four condition parameters, which the DSP
 // half watches so that a condition change also clears the outputs. DSP pin 0
-// (the relay output) and the "MIDI" pin never do.
+// (the link out pin) and the "MIDI" pin never do.
 constexpr bool midiPinChangeClears(std::int32_t dspPin, bool hasConditionPins) noexcept {
     return dspPin >= 1 && dspPin <= (hasConditionPins ? 6 : 2);
 }

@@ -14,24 +14,24 @@ void ChosenValueDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
     if (type_ == ChosenType::Text)
-        cells_[kRelayOutPin].text = cells_[pinOf(ChosenPin::ValueIfFalse)].text;
+        cells_[kLinkOutTablePin].text = cells_[pinOf(ChosenPin::ValueIfFalse)].text;
     else
-        cells_[kRelayOutPin].intValue = 0;  // 0, and 0.0 for a float: all zero bits
+        cells_[kLinkOutTablePin].intValue = 0;  // 0, and 0.0 for a float: all zero bits
 }
 
 // Runs on the audio path: a choice, one copy and one host request.
 void ChosenValueDsp::onPinChange(Pin& pin) {
-    if (pin.number() != kRelayInputDspPin) return;
+    if (pin.number() != kInputDspPin) return;
     const bool input = cells_[pinOf(ChosenPin::Input)].boolValue != 0;
     const RelayCell& chosen = cells_[pinOf(input ? ChosenPin::ValueIfTrue : ChosenPin::ValueIfFalse)];
     if (type_ == ChosenType::Text) {
-        // The host copies the parameter's text; the relay output keeps
+        // The host copies the parameter's text; the link out pin keeps
         // naming the text it named at Open.
-        sendText(kRelayOutDspPin, chosen.text);
+        sendText(kLinkOutDspPin, chosen.text);
         return;
     }
-    cells_[kRelayOutPin] = chosen;
-    notifyChanged(kRelayOutDspPin);
+    cells_[kLinkOutTablePin] = chosen;
+    notifyChanged(kLinkOutDspPin);
 }
 
 // ------------------------------------------------------------- GUI half
@@ -45,9 +45,9 @@ void ChosenValueGui::onConnected(TablePin) { shown_ = Shown::ValueIfFalse; }
 void ChosenValueGui::onDisconnected(TablePin) { shown_ = Shown::ValueIfFalse; }
 
 void ChosenValueGui::onPinChanged(GuiPin pin) {
-    const Value relayed = read(ChosenPin::RelayIn);
+    const Value relayed = read(ChosenPin::LinkIn);
     switch (pin.as<ChosenPin>()) {
-        case ChosenPin::RelayIn:
+        case ChosenPin::LinkIn:
             relayArrived();
             write(ChosenPin::Output, relayed);
             shown_ = same(relayed, read(ChosenPin::ValueIfFalse)) ? Shown::ValueIfFalse : Shown::ValueIfTrue;
@@ -56,16 +56,16 @@ void ChosenValueGui::onPinChanged(GuiPin pin) {
             resetIfPending([this] {
                 const Value valueIfFalse = read(ChosenPin::ValueIfFalse);
                 write(ChosenPin::Output, valueIfFalse);
-                write(ChosenPin::RelayIn, valueIfFalse);
+                write(ChosenPin::LinkIn, valueIfFalse);
             });
             return;
-        // An edit of the parameter being shown goes into the relay input;
+        // An edit of the parameter being shown goes into the link in pin;
         // the host's report of that write brings it to the output.
         case ChosenPin::ValueIfFalse:
-            if (shown_ == Shown::ValueIfFalse) write(ChosenPin::RelayIn, read(ChosenPin::ValueIfFalse));
+            if (shown_ == Shown::ValueIfFalse) write(ChosenPin::LinkIn, read(ChosenPin::ValueIfFalse));
             return;
         case ChosenPin::ValueIfTrue:
-            if (shown_ == Shown::ValueIfTrue) write(ChosenPin::RelayIn, read(ChosenPin::ValueIfTrue));
+            if (shown_ == Shown::ValueIfTrue) write(ChosenPin::LinkIn, read(ChosenPin::ValueIfTrue));
             return;
         default:
             return;
@@ -76,7 +76,7 @@ void ChosenValueGui::writeZeros() noexcept {
     Value zero;
     if (type_ == ChosenType::Text) zero = read(ChosenPin::ValueIfFalse);
     write(ChosenPin::Output, zero);
-    write(ChosenPin::RelayIn, zero);
+    write(ChosenPin::LinkIn, zero);
 }
 
 ChosenValueGui::Value ChosenValueGui::read(ChosenPin pin) noexcept {

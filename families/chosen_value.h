@@ -5,7 +5,7 @@
 // keeps them current: the parameter pins are also DSP pins), and relays the
 // chosen value. The GUI half copies the relayed value to its output. So that
 // an edit of the parameter being shown reaches the output at once, the GUI
-// half writes the edited value into the relay input; the host reports that
+// half writes the edited value into the link in pin; the host reports that
 // write back, and the relay rule copies it to the output. The GUI half never
 // sees the boolean: it takes the FALSE value to be shown when the relayed
 // value equals "Value if FALSE ", the TRUE value otherwise.
@@ -22,8 +22,8 @@ enum class ChosenType : std::uint8_t { Float, Int, Text };
 
 // The table of the three modules, in this order.
 enum class ChosenPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Input,         // "Bool", DSP pin 1
     Output,        // "Float", "Int" or "Text"
     ValueIfFalse,  // "Value if FALSE ", DSP pin 2
@@ -41,7 +41,7 @@ public:
     ChosenValueDsp(HostCallback callback, void* hostData, const Config& config) noexcept
         : DspModule(callback, hostData, config.table, &cells_), type_(config.type) {}
 
-    // Sleeps between changes. The relay output starts at 0 or 0.0; a text
+    // Sleeps between changes. The link out pin starts at 0 or 0.0; a text
     // relay names the text "Value if FALSE " holds at Open. Nothing is sent.
     void open() override;
     // A change of the input: the chosen parameter's current value is relayed.
@@ -67,7 +67,7 @@ public:
     ChosenValueGui(HostCallback callback, void* hostData, const Config& config) noexcept
         : GuiModule(callback, hostData, OwnWrites::GuardedOnOpen), type_(config.type) {}
 
-    // Open with false: 0 or 0.0 on the output and the relay input; a text
+    // Open with false: 0 or 0.0 on the output and the link in pin; a text
     // module shows its "Value if FALSE " text instead.
     void onOpen(bool keepValues) override;
     void onConnected(TablePin tablePin) override;

@@ -85,7 +85,7 @@ void NumberListGui::readSetting(TablePin tablePin) {
 
 std::int32_t NumberListGui::listOutput() {
     const std::int32_t number =
-        config_.roundsFloat ? roundToInt(getFloat(kRelayInPin), roundingOffset_) : getInt(kRelayInPin);
+        config_.roundsFloat ? roundToInt(getFloat(kLinkInTablePin), roundingOffset_) : getInt(kLinkInTablePin);
     return chooseListValue(number);
 }
 

@@ -33,7 +33,7 @@
 
 namespace dsp2gui {
 
-// Table pins of most list modules; the relay input is kRelayInPin.
+// Table pins of most list modules; the relay input is kLinkInTablePin.
 inline constexpr TablePin kListInputPin{2};   // the DSP-side input
 inline constexpr TablePin kListOutputPin{3};  // "List"
 

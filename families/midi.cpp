@@ -6,7 +6,7 @@ void MidiDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
     // Nothing relayed yet: a GUI half that reads this shows cleared outputs.
-    storage_.relayOut = kMidiClearNotice;
+    storage_.linkOut = kMidiClearNotice;
 }
 
 // Runs on the audio path: decoding and the accept decision are a few integer
@@ -15,14 +15,14 @@ void MidiDsp::onMidiData(std::int32_t, std::int32_t packedMessage, std::int32_t)
     if (!midiPassesFilter(packedMessage, storage_.stripMode, storage_.channel)) return;
     // Every accepted message is noticed, also one equal to the last: the GUI
     // half shows each message as it comes.
-    storage_.relayOut = packedMessage;
-    notifyChanged(kRelayOutDspPin);
+    storage_.linkOut = packedMessage;
+    notifyChanged(kLinkOutDspPin);
 }
 
 void MidiDsp::onPinChange(Pin& pin) {
     if (!midiPinChangeClears(indexOf(pin.number()), conditions_ == Conditions::Watched)) return;
-    storage_.relayOut = kMidiClearNotice;
-    notifyChanged(kRelayOutDspPin);
+    storage_.linkOut = kMidiClearNotice;
+    notifyChanged(kLinkOutDspPin);
 }
 
 }  // namespace dsp2gui

@@ -35,7 +35,7 @@ public:
 
     // The variables the host reads and writes through the pins' addresses.
     struct Storage {
-        std::int32_t relayOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
+        std::int32_t linkOut;   // "DSP 2 GUI - Out": the relayed PackedMidi
         std::int16_t stripMode;  // "Strip Out " (StripOut)
         std::int16_t channel;    // "Channel": 0 all, 1-16 one channel
         // MIDI2GuiBool's conditions; watched for changes, never read here.
@@ -53,7 +53,7 @@ public:
     // parameters take the fields in table order, the "MIDI" input none, each
     // GUI-only row a cell.
     static constexpr FieldsThenCells<7> kStoragePlan{
-        .fields = {offsetof(Storage, relayOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
+        .fields = {offsetof(Storage, linkOut), offsetof(Storage, stripMode), offsetof(Storage, channel),
                    offsetof(Storage, statusCondition), offsetof(Storage, channelCondition),
                    offsetof(Storage, data1Condition), offsetof(Storage, data2Condition)},
         .firstCell = offsetof(Storage, guiSideCells),
@@ -100,8 +100,8 @@ constexpr PinRow midiInputPin() noexcept { return {"MIDI", kPinIn, kPinMidi, nul
 // type (text, integers or floats), in this order; MidiNumberGui names its
 // pins by it.
 enum class MidiPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     StripOut,
     Channel,
     Midi,

@@ -12,8 +12,8 @@ void MidiNumberGui::onOpen(bool) {
 }
 
 void MidiNumberGui::onPinChanged(GuiPin pin) {
-    if (pin.as<MidiPin>() != MidiPin::RelayIn) return;
-    const PackedMidi packed = getInt(MidiPin::RelayIn);
+    if (pin.as<MidiPin>() != MidiPin::LinkIn) return;
+    const PackedMidi packed = getInt(MidiPin::LinkIn);
     if (output_ == Output::Int)
         show(midiIntOutputs(packed));
     else

@@ -7,23 +7,23 @@ namespace dsp2gui {
 void RelayDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
-    cells_[kRelayOutPin] = initialRelay_;
+    cells_[kLinkOutTablePin] = initialRelay_;
 }
 
 // Runs on the audio path: one conversion, one copy and one host request.
 void RelayDsp::onPinChange(Pin& pin) {
-    if (pin.number() != kRelayInputDspPin) return;
-    RelayCell& out = cells_[kRelayOutPin];
-    const RelayCell& input = cells_[kRelayInputPin];
+    if (pin.number() != kInputDspPin) return;
+    RelayCell& out = cells_[kLinkOutTablePin];
+    const RelayCell& input = cells_[kInputTablePin];
     out = convert_ ? convert_(input, text_) : input;
     if (relayType_ != kPinText) {
-        notifyChanged(kRelayOutDspPin);
+        notifyChanged(kLinkOutDspPin);
         return;
     }
     // A missing input text is relayed as the empty text. Otherwise the relay
     // output names the input's own text, which the host copies when it is sent.
     if (!out.text) out.text = "";
-    sendText(kRelayOutDspPin, out.text);
+    sendText(kLinkOutDspPin, out.text);
 }
 
 // ------------------------------------------------------------- GUI end
@@ -36,25 +36,25 @@ void RelayGui::onOpen(bool keepValues) {
 // this part's own writes among them) stay off its path and out of its frame.
 void RelayGui::onPinChanged(GuiPin pin) {
     const TablePin p = pin.index();
-    if (p == kRelayInPin) [[likely]] {
+    if (p == kLinkInTablePin) [[likely]] {
         showRelay();
         return;
     }
     if (config_.readsRelayOnEveryNotice) readRelayAgain();
-    if (p == kRelayOutputPin && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
+    if (p == kOutputTablePin && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
 }
 
 void RelayGui::showRelay() {
     relayArrived();
     switch (config_.type) {
         case RelayValue::Bool:
-            setBool(kRelayOutputPin, getBool(kRelayInPin));
+            setBool(kOutputTablePin, getBool(kLinkInTablePin));
             break;
         case RelayValue::Int:
-            setInt(kRelayOutputPin, getInt(kRelayInPin));
+            setInt(kOutputTablePin, getInt(kLinkInTablePin));
             break;
         case RelayValue::Float:
-            setFloat(kRelayOutputPin, getFloat(kRelayInPin));
+            setFloat(kOutputTablePin, getFloat(kLinkInTablePin));
             break;
         case RelayValue::Text:
             showRelayText();
@@ -63,17 +63,17 @@ void RelayGui::showRelay() {
 }
 
 // Apart from the numbers: the text's buffer would widen their frame.
-void RelayGui::showRelayText() { setText(kRelayOutputPin, getText(kRelayInPin)); }
+void RelayGui::showRelayText() { setText(kOutputTablePin, getText(kLinkInTablePin)); }
 
 // The value is not needed here, but the host sees the same requests as for a
 // relay notice.
 void RelayGui::readRelayAgain() {
-    (void)(config_.type == RelayValue::Text ? (getText(kRelayInPin), 0) : getInt(kRelayInPin));
+    (void)(config_.type == RelayValue::Text ? (getText(kLinkInTablePin), 0) : getInt(kLinkInTablePin));
 }
 
 void RelayGui::writeZeros() {
-    writeZero(kRelayOutputPin);
-    writeZero(kRelayInPin);
+    writeZero(kOutputTablePin);
+    writeZero(kLinkInTablePin);
 }
 
 void RelayGui::writeZero(TablePin pin) {

@@ -61,22 +61,23 @@ constexpr std::array<PinRow, N> relayPinTable(const PinRow (&rows)[N]) noexcept 
 
 // The table of the plain relays, in this order.
 enum class RelayPin : std::int32_t {
-    RelayOut,
-    RelayIn,
-    Input,   // the DSP input every relay follows (DSP pin 1)
+    LinkOut,  // the link between the halves, as in every module
+    LinkIn,
+    Input,   // the DSP input every relay follows (DSP pin 1, kInputDspPin)
     Output,  // the GUI output of the plain relays
     Count
 };
 
-inline constexpr TablePin kRelayInputPin = tablePin(RelayPin::Input);
-inline constexpr TablePin kRelayOutputPin = tablePin(RelayPin::Output);
+// The module's own input and output as table pins, apart from the link.
+inline constexpr TablePin kInputTablePin = tablePin(RelayPin::Input);
+inline constexpr TablePin kOutputTablePin = tablePin(RelayPin::Output);
 
 // Room for a relay value that a conversion writes as text: an integer (11
 // characters) or a float with ten significant digits, and the terminator.
 using RelayText = char[20];
 
 // The DSP end of a relay with one input, table pin 2 (DSP pin 1): every change
-// the host reports is converted into the relay output (table pin 0, whose
+// the host reports is converted into the link out pin (table pin 0, whose
 // data type is the relay's) and noticed, also when the value did not change;
 // a text is sent with the relay notice (a missing text as the empty text).
 // Between changes the part sleeps. Nothing here allocates after Open.
@@ -84,7 +85,7 @@ class RelayDsp : public DspModule {
 public:
     struct Config {
         PinTable table;
-        // What the relay output holds from Open until the first input change;
+        // What the link out pin holds from Open until the first input change;
         // it is not noticed.
         RelayCell initialRelay;
         // The relay value for the input's current cell, which may name text
@@ -123,7 +124,7 @@ public:
     struct Config {
         RelayValue type;
         const char* zeroText = "";  // the zero value of a Text relay
-        // Reads the relay input on every notice before looking at the pin
+        // Reads the link in pin on every notice before looking at the pin
         // (the host sees the request), or only for a relay notice.
         bool readsRelayOnEveryNotice = true;
         OwnWrites ownWrites = OwnWrites::GuardedOnOpen;

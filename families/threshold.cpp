@@ -14,14 +14,14 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
     float realValue = 0.0f;
     std::int32_t intValue = 0;
     if (config_.floats)
-        realValue = getFloat(kRelayInPin);
+        realValue = getFloat(kLinkInTablePin);
     else
-        intValue = getInt(kRelayInPin);
+        intValue = getInt(kLinkInTablePin);
 
     const TablePin p = pin.index();
     const ThresholdRows& rows = config_.rows;
     const bool evaluates =
-        p == kRelayInPin || p == rows.falseIf || p == rows.threshold || (p == rows.invert && config_.invertEvaluates);
+        p == kLinkInTablePin || p == rows.falseIf || p == rows.threshold || (p == rows.invert && config_.invertEvaluates);
     if (evaluates) {
         relayArrived();
         if (config_.floats)
@@ -33,7 +33,7 @@ void ThresholdGui::onPinChanged(GuiPin pin) {
     if (p == rows.output && config_.resetsAfterConnectionChange) {
         resetIfPending([this] {
             setBool(config_.rows.output, false);
-            writeZero(ThresholdPin::RelayIn);
+            writeZero(ThresholdPin::LinkIn);
         });
     }
 }
@@ -46,7 +46,7 @@ void ThresholdGui::evaluate(Number value, Number threshold) {
 }
 
 void ThresholdGui::writeZero(ThresholdPin role) {
-    const bool floatPin = role == ThresholdPin::RelayIn || role == ThresholdPin::Threshold;
+    const bool floatPin = role == ThresholdPin::LinkIn || role == ThresholdPin::Threshold;
     if (config_.floats && floatPin)
         setFloat(rowOf(role), 0.0f);
     else

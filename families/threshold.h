@@ -30,8 +30,8 @@ constexpr bool thresholdOutput(Number value, Number threshold, std::int32_t fals
 // order; for a table of another layout the names stand for the rows' roles
 // (ThresholdGui::Config::rows says where they are).
 enum class ThresholdPin : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Input,      // "Float" or "Int"
     Output,     // "Bool"
     FalseIf,    // "Output FALSE if "

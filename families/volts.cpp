@@ -220,9 +220,9 @@ void VoltsDsp::open() {
     lastScheduledTick_ = 0;
     roundingOffset_ = roundingOffset(RoundingMode::Truncate);
     if (roundsRelay_)
-        storage_.relayOut.rounded = 0;
+        storage_.linkOut.rounded = 0;
     else
-        storage_.relayOut.volts = 0.0f;
+        storage_.linkOut.volts = 0.0f;
     // The GUI output's DSP-side value is never read; it is what the part has
     // always reported: the empty text, an integer 1, or zero of any other
     // type (all bytes zero: 0, 0.0 or FALSE).
@@ -290,9 +290,9 @@ void VoltsDsp::setPeriod() noexcept {
 
 void VoltsDsp::sendRelay() noexcept {
     if (roundsRelay_)
-        storage_.relayOut.rounded = roundToInt(volts_, roundingOffset_);
+        storage_.linkOut.rounded = roundToInt(volts_, roundingOffset_);
     else
-        storage_.relayOut.volts = volts_;
+        storage_.linkOut.volts = volts_;
     notifyChanged(kRelayPin);
 }
 

@@ -80,7 +80,7 @@ public:
         union {
             float volts;
             std::int32_t rounded;
-        } relayOut;                // "DSP 2 GUI - Out"
+        } linkOut;                // "DSP 2 GUI - Out"
         const float* voltsBuffer;  // "Volts": the host's sample buffer of the current block
         // The GUI output ("Text", "Int", "List", "Float", "Bool"...): set at
         // Open by its row's data type and never changed by the part.
@@ -94,7 +94,7 @@ public:
     // Where a table's rows keep their values: the rows the DSP part builds a
     // Pin for take these fields in order, the GUI-only rows the cells.
     static constexpr FieldsThenCells<6> kStoragePlan{
-        .fields = {offsetof(Storage, relayOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
+        .fields = {offsetof(Storage, linkOut), offsetof(Storage, voltsBuffer), offsetof(Storage, guiOutput),
                    offsetof(Storage, samplingMethod), offsetof(Storage, samplingRate), offsetof(Storage, roundingMode)},
         .firstCell = offsetof(Storage, guiSideCells),
         .cellSize = sizeof(GuiSideCell),
@@ -115,7 +115,7 @@ public:
 
     VoltsDsp(HostCallback callback, void* hostData, const Config& config) noexcept
         : DspModule(callback, hostData, config.table, &storage_),
-          roundsRelay_(config.table[indexOf(kRelayOutPin)].datatype == kPinInt),
+          roundsRelay_(config.table[indexOf(kLinkOutTablePin)].datatype == kPinInt),
           guiOutputType_(guiOutputTypeOf(config.table)) {}
 
     void open() override;

@@ -3,7 +3,7 @@
 // A TablePin is a pin's position in the module's pin table: the GUI part's
 // requests and hooks use it. A DspPin is the number the DSP part gives the
 // pins it builds a Pin for, consecutively in table order; the DSP part's
-// events and change notices use it. The two agree only for the relay output
+// events and change notices use it. The two agree only for the link out pin
 // (0); table pin 2 is DSP pin 1 in most modules, and a GUI-side pin has no
 // DSP number at all.
 #pragma once
@@ -41,10 +41,16 @@ constexpr TablePin tablePin(TablePinName auto name) noexcept {
 template <ModulePins Pins>
 inline constexpr std::size_t kPinCount = static_cast<std::size_t>(Pins::Count);
 
-// The relay pins, the same in every module.
-inline constexpr TablePin kRelayOutPin{0};     // "DSP 2 GUI - Out"
-inline constexpr TablePin kRelayInPin{1};      // "DSP 2 GUI - In"
-inline constexpr DspPin kRelayOutDspPin{0};    // "DSP 2 GUI - Out" on the DSP side
-inline constexpr DspPin kRelayInputDspPin{1};  // the DSP input a relay follows (table pin 2)
+// The link between a module's two halves, the same in every module: the
+// DSP part sends each relayed value out on "DSP 2 GUI - Out" and the host
+// carries it to the GUI part's "DSP 2 GUI - In". Neither is the module's
+// input or output; those follow them.
+inline constexpr TablePin kLinkOutTablePin{0};  // "DSP 2 GUI - Out"
+inline constexpr TablePin kLinkInTablePin{1};   // "DSP 2 GUI - In"
+inline constexpr DspPin kLinkOutDspPin{0};      // "DSP 2 GUI - Out" on the DSP side
+
+// The module's input that a relay follows: table pin 2, but DSP pin 1,
+// since the link in pin is GUI-side and has no DSP number.
+inline constexpr DspPin kInputDspPin{1};
 
 }  // namespace dsp2gui

@@ -35,12 +35,12 @@ struct PinRow {
 
 using PinTable = std::span<const PinRow>;
 
-// The relay pins every module's table begins with.
-constexpr PinRow relayOutPin(PinDatatype type) noexcept {
-    return {"DSP 2 GUI - Out", kPinOut, type, nullptr, nullptr, kPinFlagsRelayOut};
+// The link pins every module's table begins with.
+constexpr PinRow linkOutPin(PinDatatype type) noexcept {
+    return {"DSP 2 GUI - Out", kPinOut, type, nullptr, nullptr, kPinFlagsLinkOut};
 }
-constexpr PinRow relayInPin(PinDatatype type) noexcept {
-    return {"DSP 2 GUI - In", kPinIn, type, nullptr, nullptr, kPinFlagsRelayIn};
+constexpr PinRow linkInPin(PinDatatype type) noexcept {
+    return {"DSP 2 GUI - In", kPinIn, type, nullptr, nullptr, kPinFlagsLinkIn};
 }
 
 // A module's table: its rows with the storage offsets `place` gives each

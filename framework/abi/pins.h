@@ -49,8 +49,8 @@ DSP2GUI_FIXED_ENUM(PinFlag, int32_t) {
     kPinFlagGuiSide = 0x400,      /* the pin belongs to the GUI part */
     kPinFlagAlsoDsp = 0x8000,     /* with GuiSide: the DSP part builds a Pin for it as well */
     /* The flag words used by the pin tables of this family. */
-    kPinFlagsRelayOut = 0x30100,  /* "DSP 2 GUI - Out" */
-    kPinFlagsRelayIn = 0x30500,   /* "DSP 2 GUI - In" */
+    kPinFlagsLinkOut = 0x30100,   /* "DSP 2 GUI - Out" */
+    kPinFlagsLinkIn = 0x30500,    /* "DSP 2 GUI - In" */
     kPinFlagsDsp = 0x20000,       /* DSP-side pins and parameters */
     kPinFlagsGui = 0x20400,       /* GUI-side pins and parameters */
     kPinFlagsGuiParameter = 0x20402,

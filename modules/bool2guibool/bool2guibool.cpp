@@ -10,13 +10,13 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinBool),
-    relayInPin(kPinBool),
+    linkOutPin(kPinBool),
+    linkInPin(kPinBool),
     {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
     {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
 });
 
-// Before the first input change the relay output holds this marker byte,
+// Before the first input change the link out pin holds this marker byte,
 // which is neither FALSE nor TRUE.
 constexpr std::uint8_t kUnsetRelay = 0x74;
 

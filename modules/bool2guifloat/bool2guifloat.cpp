@@ -11,8 +11,8 @@ using Pins = ChosenPin;
 // The two parameters are DSP pins as well (DSP pins 2 and 3): the DSP half
 // chooses from its own copies.
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
     {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
     {"Value if FALSE ", kPinParameter, kPinFloat, "0.0", nullptr, kPinFlagsGuiAlsoDspParameter},

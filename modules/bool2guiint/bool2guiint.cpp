@@ -11,8 +11,8 @@ using Pins = ChosenPin;
 // The two parameters are DSP pins as well (DSP pins 2 and 3): the DSP half
 // chooses from its own copies.
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
     {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
     {"Value if FALSE ", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDspParameter},

@@ -9,13 +9,13 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, List, ValueIfFalse, ValueIfTrue, Update, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, List, ValueIfFalse, ValueIfTrue, Update, Count };
 
 // The two choice parameters have no enumeration list of their own: the GUI
 // half gives them the attached control's list while it runs.
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
     {"List", kPinOut, kPinEnum, nullptr, nullptr, kPinFlagsGui},
     {"Value if FALSE ", kPinParameter, kPinEnum, nullptr, nullptr, kPinFlagsGui},
@@ -33,13 +33,13 @@ public:
     Bool2GuiListGui(HostCallback callback, void* hostData) noexcept
         : ListGui(callback, hostData, tablePin(Pins::Update), ListChoices::Reading::AsListed) {}
 
-    // With false: relay input 0, List 0 and Update FALSE, guarded. Then,
+    // With false: link in pin 0, List 0 and Update FALSE, guarded. Then,
     // whatever the flag, Update is read and the choice parameters refreshed.
     // The output is not written.
     void onOpen(bool keepValues) override {
         if (!keepValues) {
             writeStartingValues([this] {
-                setInt(Pins::RelayIn, 0);
+                setInt(Pins::LinkIn, 0);
                 setInt(Pins::List, 0);
                 setInt(Pins::Update, 0);
             });
@@ -68,7 +68,7 @@ protected:
     // The parameters are read from the host each time: the user may have
     // picked other choices there.
     std::int32_t listOutput() override {
-        return getInt(Pins::RelayIn) != 0 ? getInt(Pins::ValueIfTrue) : getInt(Pins::ValueIfFalse);
+        return getInt(Pins::LinkIn) != 0 ? getInt(Pins::ValueIfTrue) : getInt(Pins::ValueIfFalse);
     }
 
 private:

@@ -11,8 +11,8 @@ using Pins = ChosenPin;
 // The two parameters are DSP pins as well (DSP pins 2 and 3): the DSP half
 // chooses from its own copies.
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Bool", kPinIn, kPinBool, nullptr, nullptr, kPinFlagsDsp},
     {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
     {"Value if FALSE ", kPinParameter, kPinText, "False", nullptr, kPinFlagsGuiAlsoDspParameter},

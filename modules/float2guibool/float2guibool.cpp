@@ -11,8 +11,8 @@ using Pins = ThresholdPin;
 
 // "Bool" is a DSP pin as well (DSP pin 2), which the DSP half never reads.
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
     {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", kPinFlagsGui},
@@ -22,11 +22,11 @@ constexpr auto kPins = relayPinTable<Pins>({
 
 constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.intValue = 0}};
 // Every parameter notice evaluates, "Invert output" included. Open with
-// false resets the output first, then the relay input and the parameters.
+// false resets the output first, then the link in pin and the parameters.
 constexpr ThresholdGui::Config kGui{
     .floats = true,
     .invertEvaluates = true,
-    .openResets = {Pins::Output, Pins::RelayIn, Pins::FalseIf, Pins::Threshold, Pins::Invert},
+    .openResets = {Pins::Output, Pins::LinkIn, Pins::FalseIf, Pins::Threshold, Pins::Invert},
 };
 
 }  // namespace

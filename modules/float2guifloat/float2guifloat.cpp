@@ -10,8 +10,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
     {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
 });

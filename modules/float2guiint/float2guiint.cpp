@@ -9,11 +9,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, Output, RoundingMode, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, Output, RoundingMode, Count };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
     {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
     {"Rounding Mode", kPinParameter, kPinEnum, "0", "Truncate=0,Round Off,Round Up", kPinFlagsGui},
@@ -29,12 +29,12 @@ public:
     Float2GuiIntGui(HostCallback callback, void* hostData) noexcept
         : GuiModule(callback, hostData, OwnWrites::GuardedOnOpen) {}
 
-    // Open with false: output 0, relay input 0.0, "Truncate".
+    // Open with false: output 0, link in pin 0.0, "Truncate".
     void onOpen(bool keepValues) override {
         if (!keepValues) {
             writeStartingValues([this] {
                 setInt(Pins::Output, 0);
-                setFloat(Pins::RelayIn, 0.0f);
+                setFloat(Pins::LinkIn, 0.0f);
                 setInt(Pins::RoundingMode, 0);
             });
         }
@@ -42,9 +42,9 @@ public:
     }
 
     void onPinChanged(GuiPin pin) override {
-        const float relayed = getFloat(Pins::RelayIn);
+        const float relayed = getFloat(Pins::LinkIn);
         switch (pin.as<Pins>()) {
-            case Pins::RelayIn:
+            case Pins::LinkIn:
                 show(relayed);
                 return;
             case Pins::RoundingMode:
@@ -54,7 +54,7 @@ public:
             case Pins::Output:
                 resetIfPending([this] {
                     setInt(Pins::Output, 0);
-                    setFloat(Pins::RelayIn, 0.0f);
+                    setFloat(Pins::LinkIn, 0.0f);
                 });
                 return;
             default:

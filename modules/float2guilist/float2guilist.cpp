@@ -9,11 +9,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, List, RoundingMode, ChooseBy, CheckValid, Update, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, List, RoundingMode, ChooseBy, CheckValid, Update, Count };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
     {"List", kPinOut, kPinEnum, nullptr, nullptr, kPinFlagsGui},
     {"Rounding Mode", kPinParameter, kPinEnum, "0", "Truncate=0,Round Off,Round Up", kPinFlagsGui},

@@ -12,8 +12,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Float", kPinIn, kPinFloat, nullptr, nullptr, kPinFlagsDsp},
     {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
 });

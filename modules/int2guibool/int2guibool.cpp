@@ -10,8 +10,8 @@ namespace {
 using Pins = ThresholdPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
     {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
     {"Output FALSE if ", kPinParameter, kPinEnum, "0", "Eq to TH=0,TH or Less", kPinFlagsGui},
@@ -22,11 +22,11 @@ constexpr auto kPins = relayPinTable<Pins>({
 constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.intValue = 0}};
 // A change of "Invert output" alone does not evaluate: the new setting shows
 // at the next relayed value or change of the other two parameters. Open with
-// false resets the parameters first, then the output and the relay input.
+// false resets the parameters first, then the output and the link in pin.
 constexpr ThresholdGui::Config kGui{
     .floats = false,
     .invertEvaluates = false,
-    .openResets = {Pins::FalseIf, Pins::Threshold, Pins::Invert, Pins::Output, Pins::RelayIn},
+    .openResets = {Pins::FalseIf, Pins::Threshold, Pins::Invert, Pins::Output, Pins::LinkIn},
 };
 
 }  // namespace

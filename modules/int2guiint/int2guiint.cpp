@@ -10,8 +10,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
     {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
 });

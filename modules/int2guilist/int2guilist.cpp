@@ -8,11 +8,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, List, ChooseBy, CheckValid, Update, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, List, ChooseBy, CheckValid, Update, Count };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
     {"List", kPinOut, kPinEnum, nullptr, nullptr, kPinFlagsGui},
     {"Choose by ", kPinParameter, kPinEnum, "0", "Value,Index", kPinFlagsGui},

@@ -11,8 +11,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
     {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
 });

@@ -16,8 +16,8 @@ namespace {
 
 // Four conditions before the "MIDI" input.
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     StripOut,
     Channel,
     StatusCondition,
@@ -34,8 +34,8 @@ enum class Pins : std::int32_t {
 };
 
 constexpr auto kPins = midiPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     // Unlike the other MIDI modules nothing is stripped by default, so that
     // the default conditions (a MIDI clock) can match.
     midiStripOutPin("0"),
@@ -79,7 +79,7 @@ public:
 
     void onPinChanged(GuiPin pin) override {
         switch (pin.as<Pins>()) {
-            case Pins::RelayIn:
+            case Pins::LinkIn:
                 results_ = evaluateMidiConditions(pin.getInt(), conditions_);
                 writeResults();
                 return;

@@ -11,8 +11,8 @@ namespace dsp2gui {
 namespace {
 
 constexpr auto kPins = midiPinTable<MidiPin>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     midiStripOutPin("1"),
     midiChannelPin(),
     midiInputPin(),

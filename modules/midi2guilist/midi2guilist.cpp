@@ -18,8 +18,8 @@ namespace dsp2gui {
 namespace {
 
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     StripOut,
     Channel,
     Midi,
@@ -33,8 +33,8 @@ enum class Pins : std::int32_t {
 };
 
 constexpr auto kPins = midiPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     midiStripOutPin("1"),
     midiChannelPin(),
     midiInputPin(),
@@ -82,8 +82,8 @@ public:
 protected:
     void readSetting(TablePin pin) override {
         switch (static_cast<Pins>(indexOf(pin))) {
-            case Pins::RelayIn:
-                takeMessage(getInt(Pins::RelayIn));
+            case Pins::LinkIn:
+                takeMessage(getInt(Pins::LinkIn));
                 break;
             // The number came from a message chosen the old way: the choice
             // stays until a message of the new kind arrives.

@@ -11,8 +11,8 @@ namespace dsp2gui {
 namespace {
 
 constexpr auto kPins = midiPinTable<MidiPin>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     midiStripOutPin("1"),
     midiChannelPin(),
     midiInputPin(),
@@ -36,8 +36,8 @@ public:
     }
 
     void onPinChanged(GuiPin pin) override {
-        if (pin.as<MidiPin>() != MidiPin::RelayIn) return;
-        renderMidiText(getInt(MidiPin::RelayIn), texts_);
+        if (pin.as<MidiPin>() != MidiPin::LinkIn) return;
+        renderMidiText(getInt(MidiPin::LinkIn), texts_);
         writeTexts();
     }
 

@@ -14,11 +14,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, Output, InterpretText, TrueWords, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, Output, InterpretText, TrueWords, Count };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
     {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGui},
     {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui},
@@ -42,7 +42,7 @@ public:
                 setInt(Pins::InterpretText, 0);
                 setText(Pins::TrueWords, "");
                 setInt(Pins::Output, 0);
-                setText(Pins::RelayIn, "");
+                setText(Pins::LinkIn, "");
             });
         }
         rebuildTrueWords();
@@ -53,11 +53,11 @@ public:
     // current relay text again and rewrites the output at once.
     void onPinChanged(GuiPin pin) override {
         const Pins p = pin.as<Pins>();
-        lastText_ = getText(Pins::RelayIn);
+        lastText_ = getText(Pins::LinkIn);
         // Tested at double precision: 1e-50 is TRUE although no float holds it.
         lastResult_ = parsePlainReal(lastText_.view()) != 0.0;
         if (p == Pins::TrueWords) rebuildTrueWords();
-        if (p == Pins::RelayIn || p == Pins::InterpretText || p == Pins::TrueWords) {
+        if (p == Pins::LinkIn || p == Pins::InterpretText || p == Pins::TrueWords) {
             relayArrived();
             if (getBool(Pins::InterpretText) && isTrueWord(lastText_.view())) lastResult_ = true;
             setBool(Pins::Output, lastResult_);
@@ -65,7 +65,7 @@ public:
             // No `busy` guards these writes.
             resetIfPending([this] {
                 setBool(Pins::Output, false);
-                setText(Pins::RelayIn, "");
+                setText(Pins::LinkIn, "");
             });
         }
     }

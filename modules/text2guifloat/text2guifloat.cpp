@@ -12,8 +12,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
     {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGui},
 });

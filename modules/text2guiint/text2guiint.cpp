@@ -14,11 +14,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Input, Output, InterpretText, Conversions, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Input, Output, InterpretText, Conversions, Count };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
     {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui},
     {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui},
@@ -38,7 +38,7 @@ public:
         // Relay text first, then the output and both parameters.
         if (!keepValues) {
             writeStartingValues([this] {
-                setText(Pins::RelayIn, "");
+                setText(Pins::LinkIn, "");
                 setInt(Pins::Output, 0);
                 setInt(Pins::InterpretText, 0);
                 setText(Pins::Conversions, "");
@@ -51,9 +51,9 @@ public:
     void onPinChanged(GuiPin pin) override {
         const Pins p = pin.as<Pins>();
         if (p == Pins::Conversions) rebuildConversions();
-        TextBuffer text = getText(Pins::RelayIn);
+        TextBuffer text = getText(Pins::LinkIn);
         std::int32_t n = parsePlainInteger(text.view());
-        if (p == Pins::RelayIn) {
+        if (p == Pins::LinkIn) {
             relayArrived();
             // "Interpret Text" is read afresh for every text; a change of it
             // or of the conversions shows with the next relay text only.
@@ -62,7 +62,7 @@ public:
         } else if (p == Pins::Output) {
             resetIfPending([this] {
                 setInt(Pins::Output, 0);
-                setText(Pins::RelayIn, "");
+                setText(Pins::LinkIn, "");
             });
         }
     }

@@ -15,8 +15,8 @@ namespace dsp2gui {
 namespace {
 
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Input,
     List,
     InterpretText,
@@ -28,8 +28,8 @@ enum class Pins : std::int32_t {
 };
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
     {"List", kPinOut, kPinEnum, nullptr, nullptr, kPinFlagsGui},
     {"Interpret Text", kPinParameter, kPinBool, "0", nullptr, kPinFlagsGui},
@@ -83,7 +83,7 @@ protected:
 
     // Every notice re-evaluates the current relayed text.
     std::int32_t listOutput() override {
-        const TextBuffer text = getText(Pins::RelayIn);
+        const TextBuffer text = getText(Pins::LinkIn);
         return evaluate(text.view());
     }
 

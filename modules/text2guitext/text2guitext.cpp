@@ -10,8 +10,8 @@ namespace {
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Text", kPinIn, kPinText, nullptr, nullptr, kPinFlagsDsp},
     {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
 });

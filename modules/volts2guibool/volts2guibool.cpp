@@ -14,8 +14,8 @@ namespace dsp2gui {
 namespace {
 
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Volts,
     Output,
     SamplingMethod,
@@ -27,8 +27,8 @@ enum class Pins : std::int32_t {
 };
 
 constexpr auto kPins = voltsPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp},
     {"Bool", kPinOut, kPinBool, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     {"Sampling Method", kPinParameter, kPinEnum, "1", "Start,End,Start/End,All", kPinFlagsGuiAlsoDspParameter},
@@ -47,7 +47,7 @@ constexpr VoltsDsp::Config kDsp{.table = kPins};
 constexpr ThresholdGui::Config kGui{
     .floats = true,
     .invertEvaluates = true,
-    .openResets = {ThresholdPin::Output, ThresholdPin::RelayIn, ThresholdPin::FalseIf, ThresholdPin::Threshold,
+    .openResets = {ThresholdPin::Output, ThresholdPin::LinkIn, ThresholdPin::FalseIf, ThresholdPin::Threshold,
                    ThresholdPin::Invert},
     .rows = {.output = tablePin(Pins::Output),
              .falseIf = tablePin(Pins::FalseIf),

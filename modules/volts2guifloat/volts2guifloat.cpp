@@ -11,11 +11,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Volts, Output, SamplingMethod, SampleRate, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Volts, Output, SamplingMethod, SampleRate, Count };
 
 constexpr auto kPins = voltsPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp},
     {"Float", kPinOut, kPinFloat, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     {"Sampling Method", kPinParameter, kPinEnum, "1", "Start,End,Start/End,All", kPinFlagsGuiAlsoDspParameter},

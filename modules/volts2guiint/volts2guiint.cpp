@@ -11,11 +11,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Volts, Output, SamplingMethod, SampleRate, RoundingMode, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Volts, Output, SamplingMethod, SampleRate, RoundingMode, Count };
 
 constexpr auto kPins = voltsPinTable<Pins>({
-    relayOutPin(kPinInt),
-    relayInPin(kPinInt),
+    linkOutPin(kPinInt),
+    linkInPin(kPinInt),
     {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp},
     {"Int", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     {"Sampling Method", kPinParameter, kPinEnum, "1", "Start,End,Start/End,All", kPinFlagsGuiAlsoDspParameter},
@@ -33,11 +33,11 @@ public:
     void onOpen(bool keepValues) override {
         if (keepValues) return;
         setInt(Pins::Output, 0);
-        setInt(Pins::RelayIn, 0);
+        setInt(Pins::LinkIn, 0);
     }
 
     void onPinChanged(GuiPin pin) override {
-        if (pin.as<Pins>() == Pins::RelayIn) setInt(Pins::Output, getInt(Pins::RelayIn));
+        if (pin.as<Pins>() == Pins::LinkIn) setInt(Pins::Output, getInt(Pins::LinkIn));
     }
 };
 

@@ -14,8 +14,8 @@ namespace dsp2gui {
 namespace {
 
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     Volts,
     List,
     SamplingMethod,
@@ -28,8 +28,8 @@ enum class Pins : std::int32_t {
 };
 
 constexpr auto kPins = voltsPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp},
     {"List", kPinOut, kPinEnum, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     // The sampling parameters belong to the DSP half alone.
@@ -41,7 +41,7 @@ constexpr auto kPins = voltsPinTable<Pins>({
     {"Update", kPinIn, kPinBool, "0", nullptr, kPinFlagsGui},
 });
 
-// Open with false writes the relay input's 0.0 and every default, the
+// Open with false writes the link in pin's 0.0 and every default, the
 // sampling parameters' included.
 constexpr auto kStartingValues = startingValuesOf(kPins);
 

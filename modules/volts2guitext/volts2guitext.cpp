@@ -12,11 +12,11 @@
 namespace dsp2gui {
 namespace {
 
-enum class Pins : std::int32_t { RelayOut, RelayIn, Volts, Output, SamplingMethod, SampleRate, Count };
+enum class Pins : std::int32_t { LinkOut, LinkIn, Volts, Output, SamplingMethod, SampleRate, Count };
 
 constexpr auto kPins = voltsPinTable<Pins>({
-    relayOutPin(kPinFloat),
-    relayInPin(kPinFloat),
+    linkOutPin(kPinFloat),
+    linkInPin(kPinFloat),
     {"Volts", kPinIn, kPinVolts, nullptr, nullptr, kPinFlagsDsp},
     {"Text", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGuiAlsoDspParameter},
     {"Sampling Method", kPinParameter, kPinEnum, "1", "Start,End,Start/End,All", kPinFlagsGuiAlsoDspParameter},
@@ -33,12 +33,12 @@ public:
     void onOpen(bool keepValues) override {
         if (keepValues) return;
         setText(Pins::Output, "0.0");
-        setFloat(Pins::RelayIn, 0.0f);
+        setFloat(Pins::LinkIn, 0.0f);
     }
 
     void onPinChanged(GuiPin pin) override {
-        const float volts = getFloat(Pins::RelayIn);
-        if (pin.as<Pins>() != Pins::RelayIn) return;
+        const float volts = getFloat(Pins::LinkIn);
+        if (pin.as<Pins>() != Pins::LinkIn) return;
         char text[kTenDigitTextCapacity];
         const std::size_t length = tenDigitText(volts, text);
         setText(Pins::Output, std::string_view(text, length));

@@ -4,7 +4,7 @@
 //   RAW_BAD_MAGIC       the DSP plug does not start with "LPES"
 //   RAW_THIRD_EXPORT    a third exported function
 //   RAW_THROWING        the GUI dispatch throws (built with exceptions)
-//   RAW_BAD_RELAY_PIN   the relay input's data type differs from the output's
+//   RAW_BAD_RELAY_PIN   the link in pin's data type differs from the output's
 //   RAW_CRASH           the GUI part dereferences null for a negative value
 //   RAW_HANG            the GUI part never returns from Connected
 // and, built only as 32-bit Windows files for the i386 plughost's loader:
@@ -42,8 +42,8 @@
 namespace {
 
 struct Storage {
-    int32_t relayOut;
-    int32_t relayIn;
+    int32_t linkOut;
+    int32_t linkIn;
     int32_t input;
     int32_t output;
 };
@@ -57,14 +57,14 @@ struct PinRow {
 };
 
 #if defined(RAW_BAD_RELAY_PIN)
-constexpr int32_t kRelayInType = kPinFloat;
+constexpr int32_t kLinkInType = kPinFloat;
 #else
-constexpr int32_t kRelayInType = kPinInt;
+constexpr int32_t kLinkInType = kPinInt;
 #endif
 
 const PinRow kPins[] = {
-    {"DSP 2 GUI - Out", kPinOut, kPinInt, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
-    {"DSP 2 GUI - In", kPinIn, kRelayInType, kPinFlagsRelayIn, offsetof(Storage, relayIn)},
+    {"DSP 2 GUI - Out", kPinOut, kPinInt, kPinFlagsLinkOut, offsetof(Storage, linkOut)},
+    {"DSP 2 GUI - In", kPinIn, kLinkInType, kPinFlagsLinkIn, offsetof(Storage, linkIn)},
     {"Int", kPinIn, kPinInt, kPinFlagsDsp, offsetof(Storage, input)},
     {"Int", kPinOut, kPinInt, kPinFlagsGui, offsetof(Storage, output)},
 };
@@ -134,7 +134,7 @@ void dspEvent(void* object, DspEvent* event) {
     std::free(lastBlock);
 #endif
     if (event->kind != kEventPinStatusChange || reinterpret_cast<intptr_t>(event->pointerParam) != 1) return;
-    self->storage.relayOut = self->storage.input;
+    self->storage.linkOut = self->storage.input;
     const intptr_t clock = self->call(kDspHostGetSampleClock);
     self->call(kDspHostSetPinStatus, 0, kPinChanged, reinterpret_cast<void*>(clock));
 }
@@ -150,7 +150,7 @@ intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, 
             self->record.routine = &sleepRoutine;
             self->call(kDspHostProcessRoutineChanged);
             self->call(kDspHostGetPinCount);
-            self->storage.relayOut = 0;
+            self->storage.linkOut = 0;
             return 0;
         case kDspClose:
             delete self;

@@ -124,7 +124,7 @@ TEST(ChosenValues, DspHalfRelaysTheChosenDefault) {
         auto instance = conformance::openInstance(module.deliverable);
         if (module.type == Type::Text) {
             ASSERT_NE(instance->dspStorageText(0), nullptr);
-            EXPECT_STREQ(instance->dspStorageText(0), "False") << "the relay output names \"Value if FALSE \"";
+            EXPECT_STREQ(instance->dspStorageText(0), "False") << "the link out pin names \"Value if FALSE \"";
         } else {
             EXPECT_EQ(instance->dspStorageInt(0), 0);
         }
@@ -187,7 +187,7 @@ TEST(ChosenValues, EditedParametersReachTheDspHalf) {
 }
 
 // Open with false shows 0, 0.0 or the current "Value if FALSE " text on the
-// output and the relay input, under the busy guard.
+// output and the link in pin, under the busy guard.
 TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
     const Value starts[] = {real(0.0f), integer(0), text("Off")};
     for (size_t m = 0; m < 3; ++m) {
@@ -205,7 +205,7 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
             instance->presetText(kValueIfFalse, "Off");
             instance->open(0);
             std::vector<int32_t> written{kOutput, 1};
-            if (echo == EchoMode::AfterWrite) written.push_back(kOutput);  // the relay input's notice copies it
+            if (echo == EchoMode::AfterWrite) written.push_back(kOutput);  // the link in pin's notice copies it
             EXPECT_EQ(numeric::writtenPins(*instance), written) << where;
             EXPECT_EQ(shown(*instance, module.type, kOutput), expected(module.type, starts[m])) << where;
             EXPECT_EQ(shown(*instance, module.type, 1), expected(module.type, starts[m])) << where;
@@ -218,7 +218,7 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
 
 // The GUI half takes the FALSE value to be shown when the relayed value
 // equals "Value if FALSE ", the TRUE value otherwise, and pushes an edit of
-// the shown parameter into the relay input. The host's report of that write
+// the shown parameter into the link in pin. The host's report of that write
 // brings it to the output; a host that does not report writes leaves the
 // output as it was.
 struct ShownCase {
@@ -307,7 +307,7 @@ TEST(ChosenValues, ConnectionChangeTakesTheFalseValueToBeShown) {
 }
 
 // After a connection change the next notice for the output writes the
-// current "Value if FALSE " to the output and the relay input, whatever the
+// current "Value if FALSE " to the output and the link in pin, whatever the
 // input; a relayed value arriving first cancels the reset.
 TEST(ChosenValues, ConnectionChangeResetsOnTheNextOutputNotice) {
     const Value falses[] = {real(-3.5f), integer(-3), text("Off")};

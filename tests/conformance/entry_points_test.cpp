@@ -163,7 +163,7 @@ TEST_P(EveryModule, PinTableShape) {
     for (const auto& pin : pins) {
         EXPECT_TRUE(pin.flags & 0x20000) << pin.name;
         if (pin.tablePin > 1) {
-            EXPECT_FALSE(pin.flags & 0x10100) << pin.name << ": relay bits only on the relay pins";
+            EXPECT_FALSE(pin.flags & 0x10100) << pin.name << ": relay bits only on the link pins";
         }
     }
     PinProperties past;

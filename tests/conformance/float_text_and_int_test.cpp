@@ -79,7 +79,7 @@ TEST(FloatToText, DspHalfFormatsEveryInput) {
     };
     auto instance = conformance::openInstance("float2guitext");
     ASSERT_NE(instance->dspStorageText(0), nullptr);
-    EXPECT_STREQ(instance->dspStorageText(0), "0") << "the relay output at Open";
+    EXPECT_STREQ(instance->dspStorageText(0), "0") << "the link out pin at Open";
     EXPECT_EQ(numeric::textNotices(*instance), 0u) << "nothing sent at Open";
     for (const auto& c : cases) {
         const std::string where = "input bits " + std::to_string(bitsOf(c.input));
@@ -94,7 +94,7 @@ TEST(FloatToText, DspHalfFormatsEveryInput) {
                 EXPECT_EQ(entry.index, 0) << where;
                 EXPECT_EQ(entry.text, c.text) << where;
             }
-        EXPECT_STREQ(instance->dspStorageText(0), c.text) << where << ": the relay output names the same text";
+        EXPECT_STREQ(instance->dspStorageText(0), c.text) << where << ": the link out pin names the same text";
     }
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
 }
@@ -253,7 +253,7 @@ TEST(FloatToInt, RoundingOffsetIsReadAtOpenAndOnModeNotices) {
     EXPECT_EQ(kept->intValue(kOutput), 3) << "the host's mode, read at Open";
 }
 
-// Open with false writes 0 to "Int", 0.0 to the relay input and Truncate to
+// Open with false writes 0 to "Int", 0.0 to the link in pin and Truncate to
 // "Rounding Mode", in this order, under the busy guard.
 TEST(FloatToInt, OpenWithFalseWritesTheDefaults) {
     for (EchoMode echo : conformance::kAllEchoModes) {
@@ -270,7 +270,7 @@ TEST(FloatToInt, OpenWithFalseWritesTheDefaults) {
             EXPECT_EQ(writes[i].intValue, 0) << echoName(echo);
             EXPECT_EQ(bitsOf(writes[i].floatValue), 0u) << echoName(echo);
         }
-        EXPECT_TRUE(writes[1].isFloat) << "the relay input is written as a float";
+        EXPECT_TRUE(writes[1].isFloat) << "the link in pin is written as a float";
         if (echo != EchoMode::AfterWrite) {
             EXPECT_EQ(writes.size(), 3u) << echoName(echo);
         }
@@ -282,7 +282,7 @@ TEST(FloatToInt, OpenWithFalseWritesTheDefaults) {
 }
 
 // After a connection change the next notice for "Int" writes 0 to it and
-// 0.0 to the relay input; a relayed value or a mode change arriving first
+// 0.0 to the link in pin; a relayed value or a mode change arriving first
 // cancels the reset.
 TEST(FloatToInt, ConnectionChangeResetsOnTheNextOutputNotice) {
     for (EchoMode echo : conformance::kAllEchoModes) {

@@ -1,6 +1,6 @@
 // The framework's DSP and GUI bases, driven through the test-only probe
 // module, which reports what it sees on its outputs. Probe DSP numbers:
-// 0 relay out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out", 5 "Extra"
+// 0 link out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out", 5 "Extra"
 // (repeated when the host holds more pins). Table pins: 3 "Int Out",
 // 5 "List", 7 "Volts Out", 8 "Text Out".
 #include <cmath>
@@ -30,7 +30,7 @@ TEST(DspPins, NumberingSkipsGuiOnlyPins) {
     auto instance = conformance::makeInstance("framework_probe");
     std::vector<int32_t> numbers;
     for (const auto& pin : instance->pins()) numbers.push_back(pin.dspNumber);
-    // Relay in, Int Out, List and Text Out are GUI-only; Routine (0x28400) is also the DSP part's.
+    // Link in, Int Out, List and Text Out are GUI-only; Routine (0x28400) is also the DSP part's.
     EXPECT_EQ(numbers, (std::vector<int32_t>{0, -1, 1, -1, 2, -1, 3, 4, -1, 5}));
 }
 

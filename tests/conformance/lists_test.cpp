@@ -161,7 +161,7 @@ TEST(ListRelays, EveryInputChangeIsRelayedAndNoticed) {
     };
     for (const Case& c : cases) {
         auto instance = conformance::openInstance(c.deliverable);
-        // Open sets the relay output without noticing it.
+        // Open sets the link out pin without noticing it.
         if (c.text) {
             ASSERT_NE(instance->dspStorageText(0), nullptr);
             EXPECT_STREQ(instance->dspStorageText(0), "");
@@ -469,7 +469,7 @@ TEST(FloatList, OpenWithFalseResetsTheSettings) {
     instance->presetInt(6, 0);
     instance->open(0);
     EXPECT_EQ(writtenPins(*instance), (std::vector<int32_t>{1, 4, 5, 6, 7}));
-    EXPECT_TRUE(instance->guiWrites()[0].isFloat) << "the relay input is a float";
+    EXPECT_TRUE(instance->guiWrites()[0].isFloat) << "the link in pin is a float";
     EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(0.0f));
     EXPECT_EQ(instance->intValue(4), 0);
     EXPECT_EQ(instance->intValue(5), 0);

@@ -297,7 +297,7 @@ TEST_P(EachMidiDspHalf, FilterByFirstByteStripModeAndChannel) {
         instance->sendMidi(message, 0x1234);
         ASSERT_EQ(relayNotices(*instance), c.passes ? 1u : 0u);
         const int32_t relayed = c.passes ? message : before;
-        EXPECT_EQ(instance->intValue(1), relayed) << "the relay input holds the last accepted message";
+        EXPECT_EQ(instance->intValue(1), relayed) << "the link in pin holds the last accepted message";
         EXPECT_EQ(instance->dspStorageInt(0), relayed);
     }
 }
@@ -337,7 +337,7 @@ TEST_P(EachMidiModule, EveryWatchedParameterChangeClears) {
     }
 }
 
-// Changes the host reports for the relay output, the MIDI input or a GUI
+// Changes the host reports for the link out pin, the MIDI input or a GUI
 // output send nothing.
 TEST_P(EachMidiModule, OtherPinChangesSendNothing) {
     const MidiModule& module = *GetParam();
@@ -410,7 +410,7 @@ TEST(MidiOpen, ClearsTheOutputsWhateverTheFlag) {
                 instance->open(index);
                 EXPECT_EQ(writtenPins(*instance), fiveOutputPins(*module));
                 EXPECT_EQ(outputs(*instance, *module), clearedOutputs(*module));
-                EXPECT_EQ(instance->intValue(1), kClock) << "the relay input is not written";
+                EXPECT_EQ(instance->intValue(1), kClock) << "the link in pin is not written";
             }
         }
     }

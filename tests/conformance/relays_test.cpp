@@ -1,9 +1,13 @@
-// The seven plain relays: four that pass a value through unchanged and three
-// that change its type on the way (Int2GuiFloat, Int2GuiText, Text2GuiFloat).
+// The plain relays: those that pass a value through unchanged (Int2GuiInt)
+// and those that change its type on the way (Int2GuiFloat, Int2GuiText).
+#include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
@@ -20,34 +24,24 @@ using Kind = TraceEntry::Kind;
 
 enum class Type { Bool, Int, Float, Text };
 
+// A plain relay as its tests know it: the file, and what its pin table does
+// not show. Its identifier, about text, pin names and types are read from the
+// built module; docs/modules.md, checked against every build, holds them
+// exactly.
 struct RelayModule {
     const char* deliverable;
-    const char* identifier;
-    const char* title;
-    const char* description;
-    Type input;
-    const char* inputName;
-    Type relay;  // relay pins and GUI output
-    const char* outputName;
-    const char* zeroText;  // the zero value of a Text output
-    bool keepsBusy;
+    const char* zeroText = nullptr;  // the zero value of a Text output
+    bool keepsBusy = true;           // the GUI half ignores the notices of its own Open writes
 };
 
 constexpr RelayModule kRelays[] = {
-    {"bool2guibool", "VEK Bool2GuiBool", "VEK Bool To GuiBool - v1.0.2", "Transmits incoming booleans to gui pins.",
-     Type::Bool, "Bool", Type::Bool, "Bool", nullptr, true},
-    {"int2guiint", "VEK Int2GuiInt", "VEK Int To GuiInt - v1.0.2", "Transmits incoming integers to gui pins.",
-     Type::Int, "Int", Type::Int, "Int", nullptr, true},
-    {"float2guifloat", "VEK Float2GuiFloat", "VEK Float To GuiFloat - v1.0.2",
-     "Transmits incoming floats to gui pins.", Type::Float, "Float", Type::Float, "Float", nullptr, true},
-    {"text2guitext", "VEK Text2GuiText", "VEK Text To GuiText - v1.0.1", "Transmits incoming text to gui pins.",
-     Type::Text, "Text", Type::Text, "Text", "", true},
-    {"int2guifloat", "VEK Int2GuiFloat", "VEK Int To GuiFloat - v1.0.2",
-     "Converts incoming integers to float values.", Type::Int, "Int", Type::Float, "Float", nullptr, true},
-    {"int2guitext", "VEK Int2GuiText", "VEK Int To GuiText - v1.0.2", "Converts incoming integers to a text string.",
-     Type::Int, "Int", Type::Text, "Text", "0", true},
-    {"text2guifloat", "VEK Text2GuiFloat", "VEK Text To GuiFloat - v1.0.2",
-     "Converts incoming text to a float value.", Type::Text, "Text", Type::Float, "Float", nullptr, false},
+    {.deliverable = "bool2guibool"},
+    {.deliverable = "int2guiint"},
+    {.deliverable = "float2guifloat"},
+    {.deliverable = "text2guitext", .zeroText = ""},
+    {.deliverable = "int2guifloat"},
+    {.deliverable = "int2guitext", .zeroText = "0"},
+    {.deliverable = "text2guifloat", .keepsBusy = false},
 };
 
 void PrintTo(const RelayModule& module, std::ostream* out) { *out << module.deliverable; }
@@ -64,6 +58,58 @@ int32_t datatypeOf(Type type) {
             return kPinText;
     }
     return -1;
+}
+
+Type typeOf(int32_t datatype) {
+    switch (datatype) {
+        case kPinBool:
+            return Type::Bool;
+        case kPinInt:
+            return Type::Int;
+        case kPinFloat:
+            return Type::Float;
+        default:
+            return Type::Text;
+    }
+}
+
+// What the built module says of itself. A relay named "VEK <Input>2Gui<Output>"
+// calls its input pin <Input> and its output pin <Output>.
+struct RelayShape {
+    std::string identifier;
+    std::string about;
+    std::string inputName;
+    std::string outputName;
+    Type input = Type::Int;  // pin 2
+    Type relay = Type::Int;  // pin 3, and the link pins
+};
+
+RelayShape shapeOf(const RelayModule& module) {
+    RelayShape shape;
+    ModuleProperties properties{};
+    if (conformance::library(module.deliverable).getModuleProperties(0, &properties) != 1 || !properties.identifier ||
+        !properties.about) {
+        ADD_FAILURE() << module.deliverable << ": no identifier or about text";
+        return shape;
+    }
+    shape.identifier = properties.identifier;
+    shape.about = properties.about;
+    const std::string prefix = "VEK ";
+    const size_t split = shape.identifier.find("2Gui");
+    if (shape.identifier.rfind(prefix, 0) != 0 || split == std::string::npos) {
+        ADD_FAILURE() << module.deliverable << ": identifier \"" << shape.identifier << "\" is not VEK <Input>2Gui<Output>";
+        return shape;
+    }
+    shape.inputName = shape.identifier.substr(prefix.size(), split - prefix.size());
+    shape.outputName = shape.identifier.substr(split + 4);
+    auto instance = conformance::makeInstance(module.deliverable);
+    if (instance->pins().size() != 4) {
+        ADD_FAILURE() << module.deliverable << ": " << instance->pins().size() << " pins, a plain relay has 4";
+        return shape;
+    }
+    shape.input = typeOf(instance->pin(2).datatype);
+    shape.relay = typeOf(instance->pin(3).datatype);
+    return shape;
 }
 
 // An input value of any type; `text` null means a null text pointer.
@@ -104,8 +150,8 @@ std::string shown(const Instance& instance, Type type, int32_t pin) {
     return {};
 }
 
-std::string zeroShown(const RelayModule& module) {
-    switch (module.relay) {
+std::string zeroShown(const RelayModule& module, Type relay) {
+    switch (relay) {
         case Type::Bool:
         case Type::Int:
             return "0";
@@ -119,27 +165,58 @@ std::string zeroShown(const RelayModule& module) {
 
 class EachRelay : public testing::TestWithParam<RelayModule> {};
 
+bool isVersion(std::string_view text) {
+    int parts = 0;
+    for (size_t start = 0; start <= text.size(); ++parts) {
+        size_t end = text.find('.', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end == start || text.substr(start, end - start).find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        start = end + 1;
+    }
+    return parts == 3;
+}
+
+// "VEK <Input>2Gui<Output>", its deliverable the same in small letters; the
+// about text's title "VEK <Input> To Gui<Output> - v1.2.3", and one paragraph.
 TEST_P(EachRelay, Registration) {
     const RelayModule& module = GetParam();
-    conformance::expectRegistration(module.deliverable, module.identifier, module.title, {module.description});
+    const RelayShape shape = shapeOf(module);
+    std::string lowered = shape.identifier;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lowered, std::string("vek ") + module.deliverable);
+    const size_t titleEnd = shape.about.find('\n');
+    const size_t bodyStart = shape.about.find("\n\n");
+    ASSERT_NE(bodyStart, std::string::npos) << shape.about;
+    const std::string title = shape.about.substr(0, titleEnd);
+    const std::string titleStart = "VEK " + shape.inputName + " To Gui" + shape.outputName + " - v";
+    EXPECT_EQ(title.substr(0, titleStart.size()), titleStart);
+    EXPECT_TRUE(isVersion(std::string_view(title).substr(std::min(titleStart.size(), title.size())))) << title;
+    const std::string description = shape.about.substr(bodyStart + 2);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find('\n'), std::string::npos) << "one paragraph: " << description;
+    conformance::expectRegistration(module.deliverable, shape.identifier.c_str(), title.c_str(), {description});
 }
 
 TEST_P(EachRelay, PinTable) {
     const RelayModule& module = GetParam();
-    const int32_t relay = datatypeOf(module.relay);
-    conformance::expectPinTable(module.deliverable,
-                                {
-                                    {"DSP 2 GUI - Out", kPinOut, relay, nullptr, nullptr, 0x30100, 0},
-                                    {"DSP 2 GUI - In", kPinIn, relay, nullptr, nullptr, 0x30500, -1},
-                                    {module.inputName, kPinIn, datatypeOf(module.input), nullptr, nullptr, 0x20000, 1},
-                                    {module.outputName, kPinOut, relay, nullptr, nullptr, 0x20400, -1},
-                                });
+    const RelayShape shape = shapeOf(module);
+    const int32_t relay = datatypeOf(shape.relay);
+    conformance::expectPinTable(
+        module.deliverable,
+        {
+            {"DSP 2 GUI - Out", kPinOut, relay, nullptr, nullptr, 0x30100, 0},
+            {"DSP 2 GUI - In", kPinIn, relay, nullptr, nullptr, 0x30500, -1},
+            {shape.inputName.c_str(), kPinIn, datatypeOf(shape.input), nullptr, nullptr, 0x20000, 1},
+            {shape.outputName.c_str(), kPinOut, relay, nullptr, nullptr, 0x20400, -1},
+        });
 }
 
 TEST_P(EachRelay, InitialRelayValueIsNotSent) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable);
-    switch (module.relay) {
+    switch (shape.relay) {
         case Type::Bool:
             EXPECT_EQ(instance->dspStorageInt(0), 116) << "the marker byte, neither FALSE nor TRUE";
             break;
@@ -158,15 +235,16 @@ TEST_P(EachRelay, InitialRelayValueIsNotSent) {
 
 TEST_P(EachRelay, EveryInputChangeIsNoticedOnceEvenWhenEqual) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable);
     instance->clearTrace();
     instance->clearGuiWrites();
     const Value value{1, 1.0f, "1"};
-    setInput(*instance, module.input, value);
-    setInput(*instance, module.input, value);
+    setInput(*instance, shape.input, value);
+    setInput(*instance, shape.input, value);
     const size_t statusNotices = instance->count(Kind::DspHostRequest, kDspHostSetPinStatus);
     const size_t textNotices = instance->count(Kind::DspHostRequest, kDspHostSendText);
-    if (module.relay == Type::Text) {
+    if (shape.relay == Type::Text) {
         EXPECT_EQ(textNotices, 2u);
         EXPECT_EQ(statusNotices, 0u) << "a text relay never uses SetPinStatus";
     } else {
@@ -187,6 +265,7 @@ TEST_P(EachRelay, EveryInputChangeIsNoticedOnceEvenWhenEqual) {
 
 TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     for (EchoMode echo : conformance::kAllEchoModes) {
         auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
         instance->presetInt(1, 5);
@@ -197,14 +276,14 @@ TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
         instance->presetText(3, "five");
         instance->openDsp();
         instance->openGui(0);
-        EXPECT_EQ(shown(*instance, module.relay, 3), zeroShown(module)) << conformance::echoName(echo);
-        EXPECT_EQ(shown(*instance, module.relay, 1), zeroShown(module)) << conformance::echoName(echo);
+        EXPECT_EQ(shown(*instance, shape.relay, 3), zeroShown(module, shape.relay)) << conformance::echoName(echo);
+        EXPECT_EQ(shown(*instance, shape.relay, 1), zeroShown(module, shape.relay)) << conformance::echoName(echo);
         std::vector<int32_t> written;
         for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
-        // The zeros go to the output, then to the relay input. Reported
+        // The zeros go to the output, then to the link in pin. Reported
         // while they are made, the notices are ignored under the busy guard;
-        // Text2GuiFloat keeps none, so its relay-input notice copies the zero
-        // to the output once more. Reported afterwards, the relay input's
+        // Text2GuiFloat keeps none, so its link-in notice copies the zero
+        // to the output once more. Reported afterwards, the link in pin's
         // notice does that in every module.
         std::vector<int32_t> expected{3, 1};
         if (echo == EchoMode::AfterWrite || (echo == EchoMode::DuringWrite && !module.keepsBusy))
@@ -225,24 +304,25 @@ TEST_P(EachRelay, OpenWithTrueKeepsTheHostsValues) {
 
 TEST_P(EachRelay, ConnectionChangeResetsOnTheNextOutputNotice) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     for (EchoMode echo : conformance::kAllEchoModes) {
         for (bool disconnect : {false, true}) {
             auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
-            setInput(*instance, module.input, Value{1, 3.0f, "3"});
-            const std::string relayed = shown(*instance, module.relay, 3);
-            ASSERT_NE(relayed, zeroShown(module));
+            setInput(*instance, shape.input, Value{1, 3.0f, "3"});
+            const std::string relayed = shown(*instance, shape.relay, 3);
+            ASSERT_NE(relayed, zeroShown(module, shape.relay));
             if (disconnect)
                 instance->disconnect(2);
             else
                 instance->connect(3);
-            EXPECT_EQ(shown(*instance, module.relay, 3), relayed) << "nothing happens until a notice";
+            EXPECT_EQ(shown(*instance, shape.relay, 3), relayed) << "nothing happens until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(3);
             ASSERT_GE(instance->guiWrites().size(), 2u) << conformance::echoName(echo);
             EXPECT_EQ(instance->guiWrites()[0].tablePin, 3);
             EXPECT_EQ(instance->guiWrites()[1].tablePin, 1);
-            EXPECT_EQ(shown(*instance, module.relay, 3), zeroShown(module)) << conformance::echoName(echo);
-            EXPECT_EQ(shown(*instance, module.relay, 1), zeroShown(module)) << conformance::echoName(echo);
+            EXPECT_EQ(shown(*instance, shape.relay, 3), zeroShown(module, shape.relay)) << conformance::echoName(echo);
+            EXPECT_EQ(shown(*instance, shape.relay, 1), zeroShown(module, shape.relay)) << conformance::echoName(echo);
             EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
             // The reset is done: a second notice for the output changes nothing.
             instance->clearGuiWrites();
@@ -254,18 +334,20 @@ TEST_P(EachRelay, ConnectionChangeResetsOnTheNextOutputNotice) {
 
 TEST_P(EachRelay, RelayValueCancelsAPendingReset) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
     instance->connect(2);
-    setInput(*instance, module.input, Value{1, 3.0f, "3"});
-    const std::string relayed = shown(*instance, module.relay, 3);
+    setInput(*instance, shape.input, Value{1, 3.0f, "3"});
+    const std::string relayed = shown(*instance, shape.relay, 3);
     instance->clearGuiWrites();
     instance->pinChanged(3);
     EXPECT_TRUE(instance->guiWrites().empty());
-    EXPECT_EQ(shown(*instance, module.relay, 3), relayed);
+    EXPECT_EQ(shown(*instance, shape.relay, 3), relayed);
 }
 
-TEST_P(EachRelay, ReadsTheRelayInputOnNoticesForOtherPins) {
+TEST_P(EachRelay, ReadsTheLinkInOnNoticesForOtherPins) {
     const RelayModule& module = GetParam();
+    const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
     instance->clearGuiWrites();
     for (int32_t pin : {0, 2, 3, 7}) {
@@ -274,7 +356,7 @@ TEST_P(EachRelay, ReadsTheRelayInputOnNoticesForOtherPins) {
         const size_t reads = instance->count(Kind::GuiHostRequest, kGuiHostGetPinValue) +
                              instance->count(Kind::GuiHostRequest, kGuiHostGetPinText);
         // Bool2GuiBool reads it only for a relay notice.
-        EXPECT_EQ(reads, module.relay == Type::Bool ? 0u : 1u) << "notice for pin " << pin;
+        EXPECT_EQ(reads, shape.relay == Type::Bool ? 0u : 1u) << "notice for pin " << pin;
         EXPECT_TRUE(instance->guiWrites().empty());
     }
 }
@@ -380,7 +462,7 @@ TEST(RelayValues, IntegersToText) {
                 EXPECT_EQ(entry.index, 0);
                 EXPECT_EQ(entry.text, c.expected);
             }
-        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the relay output names the same text";
+        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the link out pin names the same text";
     }
 }
 
@@ -450,10 +532,11 @@ namespace {
 TEST(RelayRealTime, DspPartsNeverAllocate) {
     if (!conformance::DspAllocationWatch::available()) GTEST_SKIP() << "no allocation counting in this build";
     for (const RelayModule& module : kRelays) {
+        const RelayShape shape = shapeOf(module);
         auto instance = conformance::openInstance(module.deliverable);
         conformance::DspAllocationWatch watch(*instance);
         const std::string longText(20000, '7');
-        for (int i = 0; i < 3; ++i) setInput(*instance, module.input, Value{i, 1.5f * i, i ? longText.c_str() : ""});
+        for (int i = 0; i < 3; ++i) setInput(*instance, shape.input, Value{i, 1.5f * i, i ? longText.c_str() : ""});
         instance->run(3000);
         conformance::expectNoDspHeapUse(watch, module.deliverable);
     }

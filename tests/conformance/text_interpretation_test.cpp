@@ -111,7 +111,7 @@ TEST_P(EachTextModule, DspHalfRelaysEveryTextUnchanged) {
     const TextModule& module = GetParam();
     auto instance = conformance::openInstance(module.deliverable);
     ASSERT_NE(instance->dspStorageText(0), nullptr);
-    EXPECT_STREQ(instance->dspStorageText(0), "") << "the relay output starts as the empty text";
+    EXPECT_STREQ(instance->dspStorageText(0), "") << "the link out pin starts as the empty text";
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 0u) << "and is not sent at Open";
 
     instance->clearTrace();
@@ -132,7 +132,7 @@ TEST_P(EachTextModule, DspHalfRelaysEveryTextUnchanged) {
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSetPinStatus), 0u);
     EXPECT_STREQ(instance->dspStorageText(0), "");
     instance->setInputText(kTextPin, "last");
-    EXPECT_STREQ(instance->dspStorageText(0), "last") << "the relay output names the input's text";
+    EXPECT_STREQ(instance->dspStorageText(0), "last") << "the link out pin names the input's text";
     EXPECT_EQ(instance->textValue(1), "last");
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
 }

@@ -103,7 +103,7 @@ TEST(Thresholds, DspHalfRelaysEveryInputUnchanged) {
     const float negativeNan = -std::numeric_limits<float>::quiet_NaN();
     for (const Twin* twin : kRelayTwins) {
         auto instance = conformance::openInstance(twin->deliverable);
-        EXPECT_EQ(instance->dspStorageInt(0), 0) << "relay output at Open";
+        EXPECT_EQ(instance->dspStorageInt(0), 0) << "link out pin at Open";
         EXPECT_EQ(numeric::statusNotices(*instance), 0u) << "nothing sent at Open";
         instance->clearTrace();
         if (twin->floats) {
@@ -257,7 +257,7 @@ TEST(Thresholds, OpenWritesTheDefaultsInOrder) {
                 EXPECT_EQ(bitsOf(writes[i].floatValue), 0u) << where << " write " << i;
             }
             // Reported during the writes, the notices are ignored; reported
-            // afterwards, the relay input's and the parameters' notices
+            // afterwards, the link in pin's and the parameters' notices
             // evaluate the zeros, which gives FALSE again.
             if (echo == EchoMode::AfterWrite) {
                 for (size_t i = 5; i < writes.size(); ++i) {
@@ -288,7 +288,7 @@ TEST(Thresholds, OpenWithTrueKeepsTheHostsValuesAndEvaluatesNothing) {
 }
 
 // After a connection change the next notice for "Bool" resets it to FALSE
-// and the relay input to 0; an evaluation arriving first cancels the reset.
+// and the link in pin to 0; an evaluation arriving first cancels the reset.
 TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
     for (const Twin* twin : kTwins) {
         for (EchoMode echo : conformance::kAllEchoModes) {
@@ -336,7 +336,7 @@ TEST(Thresholds, EvaluationCancelsAPendingReset) {
     }
 }
 
-TEST(Thresholds, OtherNoticesReadTheRelayInputAndWriteNothing) {
+TEST(Thresholds, OtherNoticesReadTheLinkInAndWriteNothing) {
     for (const Twin* twin : kTwins) {
         auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
         relay(*instance, *twin, 3);

@@ -27,7 +27,7 @@ using plughost::Instance;
 using Kind = plughost::TraceEntry::Kind;
 
 // Table pins shared by the voltage modules.
-constexpr int32_t kRelayIn = 1;
+constexpr int32_t kLinkIn = 1;
 constexpr int32_t kVolts = 2;
 constexpr int32_t kOutput = 3;  // "Text", "Int", "List", "Float" or "Bool"
 constexpr int32_t kMethod = 4;
@@ -709,14 +709,14 @@ TEST(VoltsText, OpenAndRelays) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = conformance::makeInstance("volts2guitext", conformance::withEcho(echo));
         instance->presetText(kOutput, "old");
-        instance->presetFloat(kRelayIn, 2.5f);
+        instance->presetFloat(kLinkIn, 2.5f);
         instance->open(0);
         ASSERT_GE(instance->guiWrites().size(), 2u);
         EXPECT_EQ(instance->guiWrites()[0].tablePin, kOutput);
         EXPECT_EQ(instance->guiWrites()[0].text, "0.0");
-        EXPECT_EQ(instance->guiWrites()[1].tablePin, kRelayIn);
+        EXPECT_EQ(instance->guiWrites()[1].tablePin, kLinkIn);
         EXPECT_TRUE(instance->guiWrites()[1].isFloat);
-        EXPECT_EQ(instance->floatValue(kRelayIn), 0.0f);
+        EXPECT_EQ(instance->floatValue(kLinkIn), 0.0f);
         // The part keeps no busy flag: a host that reports the write of 0.0
         // to the relay input back shows that value as any relayed one.
         EXPECT_EQ(instance->textValue(kOutput), echo == EchoMode::Never ? "0.0" : "0.") << echoName(echo);
@@ -745,11 +745,11 @@ TEST(VoltsFloat, ShowsTheRelayedVoltsAndKeepsThem) {
         const std::string where = echoName(echo);
         auto instance = conformance::makeInstance("volts2guifloat", conformance::withEcho(echo));
         instance->presetFloat(kOutput, 7.0f);
-        instance->presetFloat(kRelayIn, 7.0f);
+        instance->presetFloat(kLinkIn, 7.0f);
         instance->open(0);
         ASSERT_GE(instance->guiWrites().size(), 2u) << where;
         EXPECT_EQ(instance->guiWrites()[0].tablePin, kOutput) << where;
-        EXPECT_EQ(instance->guiWrites()[1].tablePin, kRelayIn) << where;
+        EXPECT_EQ(instance->guiWrites()[1].tablePin, kLinkIn) << where;
         EXPECT_EQ(bitsOf(instance->floatValue(kOutput)), 0u) << where;
         for (float sample : {0.25f, -0.27f, 0.123456f, -0.0f}) {
             instance->setInputVolts(kVolts, constant(sample), kPinChanged);
@@ -778,7 +778,7 @@ TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
     for (int32_t index : {0, 1}) {
         auto instance = conformance::makeInstance("volts2guiint", conformance::withEcho(EchoMode::DuringWrite));
         instance->presetInt(kOutput, 9);
-        instance->presetInt(kRelayIn, 9);
+        instance->presetInt(kLinkIn, 9);
         instance->open(index);
         std::vector<int32_t> written;
         for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
@@ -789,9 +789,9 @@ TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
         }
         ASSERT_GE(written.size(), 2u);
         EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 2),
-                  (std::vector<int32_t>{kOutput, kRelayIn}));
+                  (std::vector<int32_t>{kOutput, kLinkIn}));
         EXPECT_EQ(instance->intValue(kOutput), 0);
-        EXPECT_EQ(instance->intValue(kRelayIn), 0);
+        EXPECT_EQ(instance->intValue(kLinkIn), 0);
     }
 }
 
@@ -857,7 +857,7 @@ TEST(VoltsList, RoundingModeChangesTheChoiceAtOnceSamplingSettingsDoNot) {
 TEST(VoltsList, OpenWithFalseWritesItsDefaultsInOrder) {
     auto instance = conformance::makeInstance("volts2guilist", conformance::withEcho(EchoMode::Never));
     instance->setExtraText(kOutput, u"A,B,C");
-    instance->presetFloat(kRelayIn, 2.7f);
+    instance->presetFloat(kLinkIn, 2.7f);
     instance->presetInt(kMethod, 3);
     instance->presetFloat(kRate, 7.0f);
     for (int32_t pin : {6, 7, 9}) instance->presetInt(pin, pin == 6 ? 2 : 1);
@@ -865,10 +865,10 @@ TEST(VoltsList, OpenWithFalseWritesItsDefaultsInOrder) {
     instance->open(0);
     std::vector<int32_t> written;
     for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
-    EXPECT_EQ(written, (std::vector<int32_t>{kRelayIn, kMethod, kRate, 6, 7, 8, 9}));
+    EXPECT_EQ(written, (std::vector<int32_t>{kLinkIn, kMethod, kRate, 6, 7, 8, 9}));
     EXPECT_TRUE(instance->guiWrites()[0].isFloat);
     EXPECT_TRUE(instance->guiWrites()[2].isFloat);
-    EXPECT_EQ(instance->floatValue(kRelayIn), 0.0f);
+    EXPECT_EQ(instance->floatValue(kLinkIn), 0.0f);
     EXPECT_EQ(instance->intValue(kMethod), End);
     EXPECT_EQ(instance->floatValue(kRate), 40.0f);
     EXPECT_EQ(instance->intValue(6), 0);

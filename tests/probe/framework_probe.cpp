@@ -13,15 +13,15 @@ namespace dsp2gui {
 namespace {
 
 struct Storage {
-    std::int32_t relayOut;
+    std::int32_t linkOut;
     std::int32_t intIn;
     std::int32_t routine;
     float voltsOut;
 };
 
 enum class Pins : std::int32_t {
-    RelayOut,
-    RelayIn,
+    LinkOut,
+    LinkIn,
     IntIn,
     IntOut,
     Routine,
@@ -33,13 +33,13 @@ enum class Pins : std::int32_t {
     Count
 };
 
-// DSP numbers: 0 relay out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out",
+// DSP numbers: 0 link out, 1 "Int In", 2 "Routine", 3 "Volts", 4 "Volts Out",
 // 5 "Extra" and, when the host holds more pins, further "Extra" pins. The
 // storage is written in the rows: most pins use their own.
 constexpr auto kPins = buildPinTable<Pins>(
     {
-        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsRelayOut, offsetof(Storage, relayOut)},
-        relayInPin(kPinInt),
+        {"DSP 2 GUI - Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsLinkOut, offsetof(Storage, linkOut)},
+        linkInPin(kPinInt),
         {"Int In", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp, offsetof(Storage, intIn)},
         {"Int Out", kPinOut, kPinInt, nullptr, nullptr, kPinFlagsGui, kNoStorage},
         {"Routine", kPinParameter, kPinInt, "0", nullptr, kPinFlagsGuiAlsoDsp, offsetof(Storage, routine)},
@@ -67,9 +67,9 @@ public:
     // pin holds now (9 before any change).
     void onPinChange(Pin& pin) override {
         const std::int32_t previous = getPin(lastPin_) ? getPin(lastPin_)->status() : 9;
-        storage_.relayOut = indexOf(pin.number()) * 100 + pin.status() * 10 + previous;
+        storage_.linkOut = indexOf(pin.number()) * 100 + pin.status() * 10 + previous;
         lastPin_ = pin.number();
-        notifyChanged(kRelayOutDspPin);
+        notifyChanged(kLinkOutDspPin);
         if (pin.number() == kIntInPin && storage_.intIn > 0)
             addDeferredCall(getSampleClock() + storage_.intIn, &deferredRoutine<ProbeDsp, &ProbeDsp::tick>);
         if (pin.number() == kRoutinePin)
@@ -78,14 +78,14 @@ public:
     }
 
     void onMidiData(std::int32_t, std::int32_t, std::int32_t value) override {
-        storage_.relayOut = value;
-        notifyChanged(kRelayOutDspPin);
+        storage_.linkOut = value;
+        notifyChanged(kLinkOutDspPin);
     }
 
 private:
     void tick() {
-        storage_.relayOut = kTickReport;
-        notifyChanged(kRelayOutDspPin);
+        storage_.linkOut = kTickReport;
+        notifyChanged(kLinkOutDspPin);
         reportVolts();
     }
 
@@ -109,7 +109,7 @@ public:
 
     void onOpen(bool keepValues) override { setInt(Pins::IntOut, keepValues ? 1 : 2); }
     void onPinChanged(GuiPin pin) override {
-        if (pin.as<Pins>() == Pins::RelayIn) setInt(Pins::IntOut, getInt(Pins::RelayIn));
+        if (pin.as<Pins>() == Pins::LinkIn) setInt(Pins::IntOut, getInt(Pins::LinkIn));
         if (pin.as<Pins>() == Pins::List) setText(Pins::TextOut, getExtraText(Pins::List));
     }
     void onConnected(TablePin tablePin) override { setInt(Pins::IntOut, 1000 + indexOf(tablePin)); }

@@ -105,7 +105,7 @@ TEST(MidiFilterTest, NamedCases) {
 
 TEST(MidiFilterTest, ClearTriggeringPins) {
     // Strip Out and Channel (DSP pins 1, 2) always; condition pins 3-6 only in
-    // the condition module; relay output and MIDI input never.
+    // the condition module; link out pin and MIDI input never.
     for (int pin = -1; pin <= 8; ++pin) {
         EXPECT_EQ(midiPinChangeClears(pin, false), pin == 1 || pin == 2) << pin;
         EXPECT_EQ(midiPinChangeClears(pin, true), pin >= 1 && pin <= 6) << pin;

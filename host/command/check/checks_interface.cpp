@@ -50,7 +50,7 @@ constexpr UnknownRequest kDspRequestsOutsideTable[] = {
 constexpr int32_t kGuiRequestsOutsideTable[] = {2, 3, 4, 5, 6, 8, 9, kGuiQuery, 13, 14, 99, -1, 0x7FFFFFFF};
 
 // The flag bits only the two relay pins carry.
-constexpr int32_t kRelayOnlyFlags = kPinFlagsRelayOut & ~kPinFlagsDsp;
+constexpr int32_t kRelayOnlyFlags = kPinFlagsLinkOut & ~kPinFlagsDsp;
 
 bool validDefault(const PinInfo& pin, const std::vector<EnumEntry>& entries, std::string& problem) {
     const std::string& text = pin.defaultValue;
@@ -355,8 +355,8 @@ CheckResult checkPinTable(const CheckInput& input) {
         findings.same(what + " flags", flags, pin.flags, hex32(static_cast<uint32_t>(flags)),
                       hex32(static_cast<uint32_t>(pin.flags)));
     };
-    relay(out, "DSP 2 GUI - Out", kPinOut, kPinFlagsRelayOut);
-    relay(in, "DSP 2 GUI - In", kPinIn, kPinFlagsRelayIn);
+    relay(out, "DSP 2 GUI - Out", kPinOut, kPinFlagsLinkOut);
+    relay(in, "DSP 2 GUI - In", kPinIn, kPinFlagsLinkIn);
     const std::set<int32_t> relayTypes = {kPinBool, kPinInt, kPinFloat, kPinText};
     if (!relayTypes.count(out.datatype))
         findings.add("relay pin 0 data type: expected Bool, Int, Float or Text, actual " + datatypeName(out.datatype));
