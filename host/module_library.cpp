@@ -1,6 +1,7 @@
 #include "host/module_library.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "host/module_format.h"
 
@@ -40,6 +41,7 @@ std::string foreignModule(const std::string& path) {
     if (format == ModuleFormat::Elf64 || format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
         return std::string(moduleFormatDescription(format)) + ", which this 32-bit plughost cannot load";
 #elif defined(_WIN32)
+    if (format == ModuleFormat::PeDamaged) return moduleFormatDescription(format);
     if (format == ModuleFormat::Pe32 && sizeof(void*) == 8)
         return std::string(moduleFormatDescription(format)) +
                ", which this 64-bit plughost cannot load; the i386 Linux plughost loads it "
@@ -49,7 +51,7 @@ std::string foreignModule(const std::string& path) {
         return std::string(moduleFormatDescription(format)) +
                ", which only the i386 plughost loads: build it (cmake --preset linux-x86 && cmake --build "
                "--preset linux-x86) and run qemu-i386 -L / build/linux-x86/host/plughost with the same arguments";
-    if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
+    if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther || format == ModuleFormat::PeDamaged)
         return std::string(moduleFormatDescription(format)) + ", which a Linux plughost cannot load";
 #endif
     return {};
@@ -58,6 +60,13 @@ std::string foreignModule(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
+    // A pipe or a device would block the loader or hand it a stream.
+    std::error_code code;
+    const auto status = std::filesystem::status(std::filesystem::path(path), code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + ": does not load: it is not a regular file";
+        return nullptr;
+    }
     if (const std::string foreign = foreignModule(path); !foreign.empty()) {
         error = path + ": does not load here: it is " + foreign;
         return nullptr;
@@ -65,8 +74,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
     std::unique_ptr<ModuleLibrary> library(new ModuleLibrary);
     library->path_ = path;
 #ifdef PLUGHOST_LOADS_WINDOWS_MODULES
-    if (moduleFormat(path) == ModuleFormat::Pe32) {
-        library->image_ = pe::Image::load(path, error);
+    if (const ModuleFormat format = moduleFormat(path); format == ModuleFormat::Pe32 || format == ModuleFormat::PeDamaged) {
+        library->image_ = pe::Image::load(path, error, {"getModuleProperties", "makeModule"});
         if (!library->image_) return nullptr;
         library->getProperties_ =
             reinterpret_cast<GetModulePropertiesFunction>(library->image_->exportByName("getModuleProperties"));

@@ -45,8 +45,12 @@ std::string programPath(const char* argv0) {
 // it. Returns only when it cannot; the command then says what the file is.
 void handOverWindowsModules(const std::vector<std::string>& arguments, const std::string& program) {
     bool windows = false;
-    for (size_t i = 1; i < arguments.size() && !windows; ++i)
-        windows = plughost::moduleFormat(arguments[i]) == plughost::ModuleFormat::Pe32;
+    // moduleFormat opens regular files only: a scenario read from a pipe
+    // keeps every byte.
+    for (size_t i = 1; i < arguments.size() && !windows; ++i) {
+        const plughost::ModuleFormat format = plughost::moduleFormat(arguments[i]);
+        windows = format == plughost::ModuleFormat::Pe32 || format == plughost::ModuleFormat::PeDamaged;
+    }
     if (!windows) return;
     std::string i386;
     if (const char* named = std::getenv("PLUGHOST_I386")) {

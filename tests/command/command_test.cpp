@@ -105,6 +105,49 @@ TEST(Info, ModuleOfAnotherKindSaysWhatItIs) {
 #endif
 }
 
+// A file that starts as a Windows module but whose PE header is missing or
+// damaged is reported as such, never with the system loader's complaint
+// about an ELF header.
+TEST(Info, DamagedWindowsModuleIsNotReadAsAnotherKind) {
+    const std::string dos = "MZ" + std::string(0x3A, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* windowsLoaderSays;
+    } cases[] = {
+        {"dos_stub_only", "MZ", "its DOS header is cut short"},
+        {"pe_offset_past_the_end", dos + std::string("\xf0\xff\xff\x7f", 4),
+         "no PE signature at the offset its DOS header names (e_lfanew 0x7ffffff0)"},
+        {"wrong_signature", dos + std::string("\x40\0\0\0", 4) + "PX\0\0" + std::string(64, '\0'),
+         "no PE signature at the offset its DOS header names (e_lfanew 0x00000040)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testing::TempDir() + c.name + ".sem";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const Outcome result = plughost({"info", path});
+        EXPECT_EQ(result.code, 3) << c.name;
+        EXPECT_FALSE(contains(result.err, "ELF")) << c.name << ": " << result.err;
+#if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+        EXPECT_TRUE(contains(result.err, c.windowsLoaderSays)) << c.name << ": " << result.err;
+#else
+        EXPECT_TRUE(contains(result.err, "a damaged Windows module")) << c.name << ": " << result.err;
+#endif
+    }
+}
+
+// JSON keeps a UTF-8 path as UTF-8.
+TEST(Info, JsonKeepsAUtf8PathAsItIs) {
+    const std::string path = testing::TempDir() + "\xc3\xa9t\xc3\xa9.sem";
+    {
+        std::ifstream from(testModule("framework_probe"), std::ios::binary);
+        std::ofstream(path, std::ios::binary) << from.rdbuf();
+    }
+    const Outcome result = plughost({"info", "--json", path});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "\xc3\xa9t\xc3\xa9.sem\"")) << result.out;
+    EXPECT_EQ(parsed(result.out)["file"].string, path);
+}
+
 // ------------------------------------------------------------------- run
 
 const char kIntToText[] =
@@ -619,6 +662,32 @@ TEST(TextForms, IntegersAndQuotedTexts) {
         EXPECT_FALSE(plughost::parseInt32(bad, value)) << bad;
     EXPECT_EQ(plughost::quoted("Strip Out "), "\"Strip Out \"");
     EXPECT_EQ(plughost::quoted("a\"b\\c\n\x01\xe9"), "\"a\\\"b\\\\c\\n\\x01\\xe9\"");
+}
+
+// JSON is UTF-8: UTF-8 passes unchanged, and a byte that is no UTF-8 (a
+// Windows-1252 module text) is a surrogate escape that reads back as itself.
+TEST(TextForms, JsonStringsAreUtf8AndOtherBytesRoundTrip) {
+    struct Case {
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"\xc3\xa9t\xc3\xa9.sem", "\"\xc3\xa9t\xc3\xa9.sem\""},      // UTF-8 "été.sem"
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb9", "\"\xe2\x82\xac \xf0\x9f\x8e\xb9\""},  // three and four bytes
+        {"\xe9t\xe9", "\"\\udce9t\\udce9\""},                          // Windows-1252 "été"
+        {"\x80", "\"\\udc80\""},                                        // the Euro sign in 1252
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                            // overlong
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},                // a surrogate in UTF-8
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                            // cut short
+        {"a\"\\\n\x01\x7f", "\"a\\\"\\\\\\n\\u0001\\u007f\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plughost::jsonString(c.text), c.json) << c.text;
+        commandtest::Json back;
+        std::string error;
+        ASSERT_TRUE(commandtest::parseJson(plughost::jsonString(c.text), back, error)) << error;
+        EXPECT_EQ(back.string, c.text);
+    }
 }
 
 TEST(TextForms, EnumerationLists) {
