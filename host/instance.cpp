@@ -208,6 +208,9 @@ PinInfo* Instance::dspPin(int32_t dspNumber) {
     return nullptr;
 }
 
+// A DSP pin of the table, or one the host holds beyond it (host pins N).
+bool Instance::knownDspPin(int32_t index) { return index >= 0 && (index < dspPinCount_ || dspPin(index)); }
+
 intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void* pointer, float) {
     switch (request) {
         case kDspHostSetPinStatus:
@@ -217,6 +220,10 @@ intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void
         case kDspHostGetSampleClock:
             return static_cast<int32_t>(clock_);
         case kDspHostGetPinBuffer: {
+            if (!knownDspPin(index)) {
+                finding("GetPinBuffer for unknown DSP pin " + std::to_string(index));
+                return 0;
+            }
             if (options_.withoutVoltsBuffers) return 0;
             PinInfo* pin = dspPin(index);
             if (!pin || pin->datatype != kPinVolts) return 0;
@@ -225,6 +232,7 @@ intptr_t Instance::answerDsp(int32_t request, int32_t index, int32_t value, void
             return reinterpret_cast<intptr_t>(buffer.data());
         }
         case kDspHostGetBufferStartClock:
+            if (!knownDspPin(index)) finding("GetBufferStartClock for unknown DSP pin " + std::to_string(index));
             return static_cast<int32_t>(blockStart_) + options_.bufferStartSkew;
         case kDspHostSleep:
             asleep_ = true;

@@ -230,6 +230,16 @@ TEST(Run, ModuleAndFileProblemsHaveTheirOwnExitCodes) {
     EXPECT_EQ(plughost({"run", "--bogus", shipped("int2guitext")}).code, 2);
 }
 
+// A module that asks for the sample buffer and buffer clock of a pin it
+// does not have gets nothing, and the run reports both requests.
+TEST(Run, BuffersOfUnknownDspPinsAreFindings) {
+    const Outcome result = plughost({"run", testModule("raw_unknown_buffer")}, "open\n");
+    EXPECT_EQ(result.code, 1) << result.err;
+    EXPECT_TRUE(contains(result.out, "# 0 of 0 expectations met, 2 findings")) << result.out;
+    for (const char* finding : {"GetPinBuffer for unknown DSP pin 40", "GetBufferStartClock for unknown DSP pin 40"})
+        EXPECT_TRUE(contains(result.err, finding)) << finding << "\n" << result.err;
+}
+
 TEST(Run, TranscriptFileHoldsExactlyWhatWasPrinted) {
     const std::string path = testing::TempDir() + "plughost_transcript.txt";
     const Outcome result = plughost({"run", "--trace", "--transcript", path, shipped("int2guitext")}, kIntToText);
