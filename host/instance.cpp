@@ -165,6 +165,7 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
 
 intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int32_t value, void* pointer,
                                 float number) {
+    const HostCodeMark answering;
     if (!plug) return 0;
     uint32_t magic;
     std::memcpy(&magic, plug, sizeof magic);

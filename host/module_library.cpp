@@ -71,6 +71,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         error = path + ": does not load here: it is " + foreign;
         return nullptr;
     }
+    noteModule(path);
+    noteAction("loading the module");
     std::unique_ptr<ModuleLibrary> library(new ModuleLibrary);
     library->path_ = path;
 #ifdef PLUGHOST_LOADS_WINDOWS_MODULES
@@ -87,7 +89,12 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         return library;
     }
 #endif
-    void* handle = openLibrary(path);
+    void* handle = nullptr;
+    {
+        // Its initialisers run in here.
+        const ModuleCodeMark running;
+        handle = openLibrary(path);
+    }
     if (!handle) {
         error = path + ": " + lastError();
         return nullptr;

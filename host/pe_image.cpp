@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "host/activity.h"
 #include "host/pe_layout.h"
 #include "host/pe_stand_ins.h"
 #include "host/pe_thread.h"
@@ -210,6 +211,7 @@ bool Image::place(FileBytes& file, const Layout& layout, const std::vector<Bindi
 }
 
 bool Image::notifyAttach(uint32_t reason) {
+    const ModuleCodeMark running;
     const uint32_t arguments[3] = {base_, reason, 0};
     for (uint32_t callback : tlsCallbacks_)
         callWindowsCode(reinterpret_cast<const void*>(uintptr_t{callback}), arguments, 3);
