@@ -12,7 +12,7 @@ and is counted by how plughost ended:
 
   refused         exit 3 with a one-line "does not load" or "missing export"
   loaded          exit 0: the damage did not matter to loading
-  module crashed  exit 3, a contained child reported the module's own crash
+  module crashed  exit 3, a contained child reported a crash in the module's own code
   module hung     exit 3, a contained child gave no answer in its time limit
   crashed         plughost itself died (a signal, qemu's message, exit 2)
   hung            plughost itself gave no answer in TIMEOUT seconds
@@ -129,8 +129,10 @@ def classify(returncode, stderr, timed_out):
     if returncode == 0:
         return "loaded"
     if returncode == 3:
-        if "crashed with" in stderr or "ended with exit status" in stderr:
-            return "module crashed"
+        # A crash in plughost's own code, even inside a call from the
+        # module, is plughost's.
+        if "crashed with" in stderr:
+            return "crashed" if "in plughost's own code" in stderr else "module crashed"
         if "no answer in" in stderr:
             return "module hung"
         if "does not load" in stderr or "missing export" in stderr or "answered null" in stderr:

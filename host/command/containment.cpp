@@ -185,7 +185,7 @@ int runContained(const Containment& containment, const std::function<int(std::os
     int status = 0;
     waitpid(child, &status, 0);
     const std::string module = activity->module[0] ? activity->module : "the module";
-    const std::string where = activity->inModule > 0 ? " in the module's code" : " in plughost, answering the module";
+    const std::string where = activity->inModule > 0 ? " in the module's code" : " in plughost's own code";
     const std::string during = activity->action[0] ? std::string(", during: ") + activity->action : std::string();
     munmap(shared, sizeof(Activity));
     if (!hung && WIFEXITED(status)) return WEXITSTATUS(status);
