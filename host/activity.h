@@ -19,26 +19,39 @@ struct Activity {
     char action[256];               // the action under way
 };
 
-// The record to note into; null (the default) notes nothing.
+// The record noted into; null (the default) notes nothing.
+inline Activity* activityRecord = nullptr;
 void setActivity(Activity* activity);
-Activity* currentActivity();
 
 void noteModule(const std::string& path);
 void noteAction(const std::string& action);
 
 // Marks a call into the module for its length (ModuleLibrary::call), and
-// the host's own code answering the module inside such a call.
+// the host's own code answering the module inside such a call. Inline: they
+// wrap every call on the audio path.
 class ModuleCodeMark {
 public:
-    ModuleCodeMark();
-    ~ModuleCodeMark();
+    ModuleCodeMark() {
+        if (!activityRecord) return;
+        __atomic_add_fetch(&activityRecord->calls, 1, __ATOMIC_RELAXED);
+        __atomic_add_fetch(&activityRecord->inModule, 1, __ATOMIC_RELAXED);
+    }
+    ~ModuleCodeMark() {
+        if (activityRecord) __atomic_sub_fetch(&activityRecord->inModule, 1, __ATOMIC_RELAXED);
+    }
     ModuleCodeMark(const ModuleCodeMark&) = delete;
     ModuleCodeMark& operator=(const ModuleCodeMark&) = delete;
 };
 class HostCodeMark {
 public:
-    HostCodeMark();
-    ~HostCodeMark();
+    HostCodeMark() {
+        if (activityRecord) __atomic_sub_fetch(&activityRecord->inModule, 1, __ATOMIC_RELAXED);
+    }
+    ~HostCodeMark() {
+        if (!activityRecord) return;
+        __atomic_add_fetch(&activityRecord->calls, 1, __ATOMIC_RELAXED);
+        __atomic_add_fetch(&activityRecord->inModule, 1, __ATOMIC_RELAXED);
+    }
     HostCodeMark(const HostCodeMark&) = delete;
     HostCodeMark& operator=(const HostCodeMark&) = delete;
 };
