@@ -15,9 +15,10 @@ and is counted by how plughost ended:
   module crashed  exit 3, a contained child reported a crash in the module's own code
   module hung     exit 3, a contained child gave no answer in its time limit
   crashed         plughost itself died (a signal, qemu's message, exit 2)
-  hung            plughost itself gave no answer in TIMEOUT seconds
+  hung            plughost itself gave no answer in --timeout seconds (default 30;
+                  the child's own limit is 10)
 
-  scripts/pe-mutations.py [--copies N] [--seed S] [--jobs J] [--plughost P] [--keep DIR] MODULE.sem...
+  scripts/pe-mutations.py [--copies N] [--seed S] [--jobs J] [--timeout S] [--plughost P] [--keep DIR] MODULE.sem...
 
 Ends with the counts, and fails when plughost itself crashed or hung; the
 copies that did are kept in --keep (default build/pe-mutations).
@@ -32,7 +33,6 @@ import subprocess
 import sys
 import tempfile
 
-TIMEOUT = 60
 
 
 def u16(data, at):
@@ -140,10 +140,10 @@ def classify(returncode, stderr, timed_out):
     return "crashed"
 
 
-def run_one(plughost, path):
+def run_one(plughost, path, timeout):
     try:
         done = subprocess.run(["qemu-i386", "-L", "/", plughost, "info", path], capture_output=True,
-                              timeout=TIMEOUT)
+                              timeout=timeout)
         stderr = done.stderr.decode("latin-1")
         return classify(done.returncode, stderr, False), done.returncode, stderr
     except subprocess.TimeoutExpired:
@@ -156,6 +156,7 @@ def main():
     parser.add_argument("--copies", type=int, default=160, help="damaged copies of each module")
     parser.add_argument("--seed", type=int, default=26)
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--timeout", type=float, default=30)
     parser.add_argument("--plughost", default="build/linux-x86/host/plughost")
     parser.add_argument("--keep", default="build/pe-mutations")
     arguments = parser.parse_args()
@@ -176,7 +177,7 @@ def main():
     counts = {}
     faults = []
     with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
-        results = pool.map(lambda copy: (copy, run_one(arguments.plughost, copy[0])), copies)
+        results = pool.map(lambda copy: (copy, run_one(arguments.plughost, copy[0], arguments.timeout)), copies)
         for (path, kind), (outcome, code, stderr) in results:
             counts[outcome] = counts.get(outcome, 0) + 1
             if outcome in ("crashed", "hung"):

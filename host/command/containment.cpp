@@ -175,7 +175,8 @@ int runContained(const Containment& containment, const std::function<int(std::os
         if (calls != lastCalls || !inModule) {
             lastCalls = calls;
             lastChange = Clock::now();
-        } else if (!hung && std::chrono::duration<double>(Clock::now() - lastChange).count() >= containment.timeout) {
+        } else if (!hung && containment.timeout > 0 &&
+                   std::chrono::duration<double>(Clock::now() - lastChange).count() >= containment.timeout) {
             hung = true;
             kill(child, SIGKILL);
         }

@@ -16,7 +16,7 @@ namespace plughost::command {
 struct Containment {
     std::string command;                 // "info", "run", "doc"
     std::vector<std::string> arguments;  // the command's arguments as given, for the rerun hint
-    double timeout = 10.0;               // seconds one call into the module may take
+    double timeout = 10.0;               // seconds one call into the module may take (0: no limit)
     bool inProcess = false;              // run here, for a debugger
 };
 
