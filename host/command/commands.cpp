@@ -13,8 +13,10 @@
 
 #include "host/command/arguments.h"
 #include "host/command/check.h"
+#include "host/command/containment.h"
 #include "host/command/help.h"
 #include "host/command/reference.h"
+#include "host/command/scenario_play.h"
 #include "host/command/scenario_runner.h"
 #include "host/command/series.h"
 #include "host/instance.h"
@@ -179,6 +181,7 @@ bool describe(const std::string& path, Description& description, std::string& er
     auto library = ModuleLibrary::load(path, error);
     if (!library) return false;
     description.file = baseName(path);
+    noteAction("getModuleProperties");
     ModuleProperties properties;
     std::memset(&properties, 0, sizeof properties);
     properties.flags = 0x5A5A5A5A;
@@ -191,12 +194,14 @@ bool describe(const std::string& path, Description& description, std::string& er
     description.flagsWritten = properties.flags != 0x5A5A5A5A;
     description.flags = properties.flags;
     description.interfaceVersion = properties.interfaceVersion;
+    noteAction("makeModule and the pin table");
     Instance instance(*library);
     if (!instance.create()) {
         error = path + ": makeModule answered null";
         return false;
     }
     description.pins = instance.pins();
+    noteAction("closing the instance");
     return true;
 }
 
@@ -222,16 +227,48 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
+bool parseSeconds(const std::string& text, double& seconds) {
+    float value;
+    if (!parseFloat(text, value) || !(value >= 0.0f) || value > 86400.0f) return false;
+    seconds = value;
+    return true;
+}
+
+// --timeout and --in-process, which info, run and doc take: false, with the
+// message written, when --timeout has no number of seconds.
+bool readContainment(const std::string& command, const std::vector<std::string>& arguments, const Arguments& parsed,
+                     Containment& containment, std::ostream& err) {
+    containment.command = command;
+    containment.arguments = arguments;
+    containment.inProcess = parsed.has("--in-process");
+    if (parsed.has("--timeout") && !parseSeconds(parsed.value("--timeout"), containment.timeout)) {
+        usageError(err, command, "--timeout takes seconds (0 to 86400)");
+        return false;
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ info
+
+int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 
 int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                 const Environment& environment) {
     Arguments parsed;
-    if (!readArguments("info", arguments, {{"--json", false}}, parsed, err)) return kExitUsage;
+    if (!readArguments("info", arguments, {{"--json", false}, {"--timeout", true}, {"--in-process", false}}, parsed,
+                       err))
+        return kExitUsage;
     if (parsed.help) return out << helpText("info"), kExitOk;
-    const bool json = parsed.has("--json");
+    Containment containment;
+    if (!readContainment("info", arguments, parsed, containment, err)) return kExitUsage;
     if (parsed.positional.size() != 1) return usageError(err, "info", "name one module");
     const std::string path = resolveModule(parsed.positional[0], environment);
+    return runContained(containment, [&](std::ostream& out, std::ostream& err) {
+        return showInfo(path, parsed.has("--json"), out, err);
+    }, out, err);
+}
+
+int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     Description d;
     std::string error;
     if (!describe(path, d, error)) return err << "plughost info: " << error << "\n", kExitModule;
@@ -292,113 +329,33 @@ int commandRun(const std::vector<std::string>& arguments, std::ostream& out, std
                const Environment& environment) {
     Arguments parsed;
     if (!readArguments("run", arguments,
-                       {{"--trace", false}, {"--transcript", true}, {"--series", true}, {"--help-scenario", false}},
+                       {{"--trace", false},
+                        {"--transcript", true},
+                        {"--series", true},
+                        {"--help-scenario", false},
+                        {"--timeout", true},
+                        {"--in-process", false}},
                        parsed, err))
         return kExitUsage;
     if (parsed.help) return out << helpText("run"), kExitOk;
     if (parsed.has("--help-scenario")) return out << helpText("scenario"), kExitOk;
-    const bool trace = parsed.has("--trace");
-    const std::string transcriptPath = parsed.value("--transcript");
-    const std::string seriesPath = parsed.value("--series");
+    Containment containment;
+    if (!readContainment("run", arguments, parsed, containment, err)) return kExitUsage;
     const std::vector<std::string>& positional = parsed.positional;
     if (positional.empty() || positional.size() > 2)
         return usageError(err, "run", "name a module and at most one scenario");
-
-    std::string scenarioName = "<stdin>";
-    std::string text;
-    if (positional.size() == 2 && positional[1] != "-") {
-        scenarioName = positional[1];
-        std::string error;
-        if (!readFile(positional[1], text, error)) return err << "plughost run: " << error << "\n", kExitUsage;
-    } else {
-        std::istream& input = environment.input ? *environment.input : std::cin;
-        text.assign(std::istreambuf_iterator<char>(input), {});
-    }
-
-    const std::string path = resolveModule(positional[0], environment);
-    std::string error;
-    auto library = ModuleLibrary::load(path, error);
-    if (!library) return err << "plughost run: " << error << "\n", kExitModule;
-    std::vector<PinInfo> pins;
-    {
-        Instance reader(*library);
-        if (!reader.create()) return err << "plughost run: " << path << ": makeModule answered null\n", kExitModule;
-        pins = reader.pins();
-    }
-    std::vector<ScenarioError> errors, warnings;
-    const std::vector<Command> commands = parseScenario(text, pins, errors, &warnings);
-    for (const ScenarioError& problem : errors)
-        err << scenarioName << ":" << problem.line << ": error: " << problem.message << "\n";
-    if (!errors.empty()) return kExitUsage;
-    for (const ScenarioError& warning : warnings)
-        err << scenarioName << ":" << warning.line << ": warning: " << warning.message << "\n";
-
-    std::ofstream transcript;
-    if (!transcriptPath.empty()) {
-        transcript.open(nativePath(transcriptPath), std::ios::binary | std::ios::trunc);
-        if (!transcript) return err << "plughost run: cannot write " << transcriptPath << "\n", kExitUsage;
-    }
-    TeeBuffer tee(out.rdbuf(), transcript.is_open() ? transcript.rdbuf() : nullptr);
-    std::ostream both(&tee);
-
-    ModuleProperties properties;
-    std::memset(&properties, 0, sizeof properties);
-    library->getModuleProperties(0, &properties);
-    both << "# " << (properties.identifier ? properties.identifier : baseName(path).c_str()) << "\n";
-    // The host's choices a reader needs to read the rest: whether it reports
-    // the inputs and parameters at start-up.
-    bool reportAtStartup = Instance::Options{}.reportAtStartup;
-    for (const Command& command : commands)
-        if (command.kind == Command::Kind::Host && command.setting == "startup") reportAtStartup = command.number != 0;
-    both << "# host startup " << (reportAtStartup ? "report" : "quiet") << "\n";
-    ScenarioRunner runner(*library, both, {trace, true});
-    std::ofstream seriesFile;
-    std::unique_ptr<SeriesWriter> series;
-    if (!seriesPath.empty()) {
-        seriesFile.open(nativePath(seriesPath), std::ios::binary | std::ios::trunc);
-        if (!seriesFile) return err << "plughost run: cannot write " << seriesPath << "\n", kExitUsage;
-        series = std::make_unique<SeriesWriter>(seriesFile, runner.options());
-        runner.setObserver(series.get());
-    }
-    int expectations = 0;
-    for (const Command& command : commands) {
-        expectations += command.kind == Command::Kind::Expect;
-        if (!runner.execute(command)) {
-            both.flush();
-            err << "plughost run: " << path << ": " << runner.creationError() << "\n";
-            return kExitModule;
-        }
-        both.flush();
-    }
-    const int failed = runner.expectFailures();
-    const size_t findings = runner.findingCount();
-    both << "# " << (expectations - failed) << " of " << expectations << " expectations met";
-    if (findings) both << ", " << findings << " findings";
-    both << "\n";
-    both.flush();
-    if (transcript.is_open()) {
-        transcript.close();
-        if (!transcript) return err << "plughost run: cannot write " << transcriptPath << "\n", kExitUsage;
-    }
-    for (const std::string& message : runner.failureMessages()) {
-        const std::string rest = message.substr(5);  // "line N: ..."
-        const size_t colon = rest.find(':');
-        err << scenarioName << ":" << rest.substr(0, colon) << ": " << rest.substr(colon + 2) << "\n";
-    }
-    for (const std::string& finding : runner.findings()) err << scenarioName << ": " << finding << "\n";
-    if (findings > runner.findings().size())
-        err << scenarioName << ": and " << findings - runner.findings().size() << " more findings\n";
-    return failed || findings ? kExitFindings : kExitOk;
+    PlayRequest request;
+    request.modulePath = resolveModule(positional[0], environment);
+    request.scenarioPath = positional.size() == 2 ? positional[1] : "";
+    request.trace = parsed.has("--trace");
+    request.transcriptPath = parsed.value("--transcript");
+    request.seriesPath = parsed.value("--series");
+    return runContained(containment, [&](std::ostream& out, std::ostream& err) {
+        return playScenario(request, out, err, environment);
+    }, out, err);
 }
 
 // ----------------------------------------------------------------- check
-
-bool parseSeconds(const std::string& text, double& seconds) {
-    float value;
-    if (!parseFloat(text, value) || !(value >= 0.0f) || value > 86400.0f) return false;
-    seconds = value;
-    return true;
-}
 
 int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                  const Environment& environment) {
@@ -518,12 +475,29 @@ int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, s
 
 // ------------------------------------------------------------------- doc
 
+int writeReference(const Arguments& parsed, std::ostream& out, std::ostream& err, const Environment& environment);
+
 int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment) {
     Arguments parsed;
-    if (!readArguments("doc", arguments, {{"-o", true, "--output"}, {"--check", true}, {"--notes", true}, {"--examples", true}}, parsed, err))
+    if (!readArguments("doc", arguments,
+                       {{"-o", true, "--output"},
+                        {"--check", true},
+                        {"--notes", true},
+                        {"--examples", true},
+                        {"--timeout", true},
+                        {"--in-process", false}},
+                       parsed, err))
         return kExitUsage;
     if (parsed.help) return out << helpText("doc"), kExitOk;
+    Containment containment;
+    if (!readContainment("doc", arguments, parsed, containment, err)) return kExitUsage;
+    return runContained(containment, [&](std::ostream& out, std::ostream& err) {
+        return writeReference(parsed, out, err, environment);
+    }, out, err);
+}
+
+int writeReference(const Arguments& parsed, std::ostream& out, std::ostream& err, const Environment& environment) {
     const std::string outputPath = parsed.value("-o"), checkPath = parsed.value("--check");
     const std::string notesDir = parsed.value("--notes"), examplesDir = parsed.value("--examples");
     if (parsed.has("-o") && parsed.has("--check")) return usageError(err, "doc", "give -o or --check, not both");
@@ -538,7 +512,8 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
         ReferenceModule entry{d.file, d.identifier, d.about, d.interfaceVersion, d.pins, {}, {}, {}};
         const auto play = [&](const std::string& scenario, std::string& transcript) {
             std::ostringstream played, problems;
-            const int code = runCommand({"run", path, scenario}, played, problems, environment);
+            // Already contained with the whole doc command.
+            const int code = runCommand({"run", "--in-process", path, scenario}, played, problems, environment);
             transcript = played.str();
             return code == kExitOk;
         };

@@ -240,6 +240,40 @@ TEST(Run, BuffersOfUnknownDspPinsAreFindings) {
         EXPECT_TRUE(contains(result.err, finding)) << finding << "\n" << result.err;
 }
 
+// info, run and doc work on the module in a child process: a module that
+// crashes or hangs is reported with what plughost was doing and how to run
+// it again under a debugger, and the output so far is kept.
+TEST(Run, AModuleThatCrashesOrHangsIsReportedWithTheLineItWasPlaying) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the module runs in plughost's own process";
+#endif
+    struct Case {
+        const char* module;
+        std::vector<std::string> options;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"raw_crash", {}, ".sem crashed with SIGSEGV in the module's code, during: line 3: set 2 -1\n"},
+        {"raw_hang", {"--timeout", "1"}, ".sem gave no answer in 1 s in the module's code, during: line 3: connect 3\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(testModule(c.module));
+        const Outcome result = plughost(arguments, "open\nset 2 5\n" + std::string(c.module == std::string("raw_crash")
+                                                                                  ? "set 2 -1\n"
+                                                                                  : "connect 3\n"));
+        EXPECT_EQ(result.code, 3) << c.module << "\n" << result.err;
+        EXPECT_TRUE(contains(result.err, std::string(c.module) + c.report)) << result.err;
+        EXPECT_TRUE(contains(result.err, "under a debugger: plughost run --in-process ")) << result.err;
+        EXPECT_TRUE(contains(result.out, "> set 2 5\n  wrote 3 \"Int\" = 5\n")) << "the output before it:\n"
+                                                                              << result.out;
+    }
+    // Without a fault the child's exit code is the command's.
+    EXPECT_EQ(plughost({"run", testModule("raw_crash")}, "open\nset 2 5\nexpect 3 5\n").code, 0);
+    EXPECT_EQ(plughost({"info", "--timeout", "x", testModule("raw_crash")}).code, 2);
+}
+
 TEST(Run, TranscriptFileHoldsExactlyWhatWasPrinted) {
     const std::string path = testing::TempDir() + "plughost_transcript.txt";
     const Outcome result = plughost({"run", "--trace", "--transcript", path, shipped("int2guitext")}, kIntToText);

@@ -278,6 +278,21 @@ TEST(WindowsModules, DamagedFilesAreRefusedNamingTheField) {
     }
 }
 
+// A file whose damage the checks cannot see (its data made read-only, so
+// its start-up code faults writing it) crashes in a child process: plughost
+// reports the crash as the module's, with what it was doing.
+TEST(WindowsModules, AModuleThatFaultsWhileLoadingIsReportedAsItsCrash) {
+    DamagedFile file("int2guiint");
+    file.set32(file.section(".data") + 36, file.u32(file.section(".data") + 36) & ~0x80000000u);
+    const std::string path = file.write("read_only_data");
+    std::ostringstream out, err;
+    plughost::command::Environment environment;
+    const int code = plughost::command::runCommand({"info", path}, out, err, environment);
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(contains(err.str(), path + " crashed with SIGSEGV in the module's code, during: "))
+        << err.str();
+}
+
 // What the runtime's start-up lock reads: the block's own address at FS:0x18
 // and the thread's stack base at offset 4.
 TEST(WindowsThread, InformationBlockIsReachableThroughFs) {
