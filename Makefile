@@ -4,7 +4,8 @@
 # make test     every target with its tests, test programs, fuzzers and
 #               benchmarks, then every test; installs every tool the tests use
 # make install  plughost into $(PREFIX)/bin (PREFIX=/usr/local)
-# make docs     docs/modules.md and the sampling plots anew from the built modules
+# make docs     docs/modules.md, the archive's manual docs/manual.html and the
+#               sampling plots anew from the built modules
 # make fuzz     the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
 #               the inputs that found new coverage in tests/fuzz/corpus/
 # make bench    the hot paths timed beside their peers, instruction counts,

@@ -19,7 +19,7 @@
 
 #include "bench/hot_paths.h"
 #include "bench/lean_host.h"
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
 
 // ------------------------------------------------ heap held by modules
 // The program's own malloc family stands in front of glibc's; module

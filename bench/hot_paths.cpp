@@ -17,7 +17,7 @@
 #include "convert/ten_digit_text.h"
 #include "convert/text_rules.h"
 #include "framework/abi/requests.h"
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
 
 namespace bench {
 

@@ -1,5 +1,5 @@
 // A lean host for measuring modules: it plays the host's part through the
-// binary interface by plughost's own rules (host/host_protocol.h), but with
+// binary interface by plughost's own rules (host/protocol/host_protocol.h), but with
 // fixed storage, no trace and no
 // allocation once an instance is open, so that what a measurement sees is
 // the module's own cost and the bare cost of the host's answers.
@@ -22,8 +22,8 @@
 #include "framework/abi/events.h"
 #include "framework/abi/pins.h"
 #include "framework/abi/plugs.h"
-#include "host/host_protocol.h"
-#include "host/module_library.h"
+#include "host/protocol/host_protocol.h"
+#include "host/loader/module_library.h"
 
 namespace bench {
 

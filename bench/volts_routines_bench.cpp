@@ -19,7 +19,7 @@
 #include "framework/abi/pins.h"
 #include "framework/abi/plugs.h"
 #include "framework/abi/requests.h"
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
 
 namespace {
 

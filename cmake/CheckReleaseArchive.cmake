@@ -1,7 +1,8 @@
 # Opens the release archive and checks it against what it should hold: the
-# modules byte for byte as in dist/win32, the licence, changelog and
-# reference as in the repository, a readme naming every module, and a sum
-# file that matches every other file.
+# modules byte for byte as in dist/win32, the manual as docs/manual.html, the
+# licence and the synth builders' changelog as in the repository but with
+# Windows line ends, a readme with Windows line ends naming every module, and
+# a sum file that matches every other file.
 # Usage: cmake -DARCHIVE=<zip> -DNAME=<top folder> -DDIST=<dist/win32> -DSOURCE_DIR=<repo>
 #              -DMODULES=a,b,... -DWORK=<scratch dir> -P CheckReleaseArchive.cmake
 string(REPLACE "," ";" MODULES "${MODULES}")
@@ -38,15 +39,11 @@ file(GLOB top RELATIVE ${WORK} ${WORK}/*)
 if(NOT top STREQUAL NAME)
   message(FATAL_ERROR "${ARCHIVE}: expected one folder ${NAME}, found '${top}'")
 endif()
-set(expected README.txt LICENSE.txt CHANGELOG.txt SHA256SUMS.txt)
+# The Markdown reference in docs/ is for module authors; synth builders get
+# the manual.
+set(expected README.txt LICENSE.txt CHANGELOG.txt SHA256SUMS.txt manual.html)
 foreach(module IN LISTS MODULES)
   list(APPEND expected modules/${module}.sem)
-endforeach()
-# The reference a synth builder reads: the module reference and its plots
-# (docs/ also holds the module authors' guide, which is not for them).
-file(GLOB docs RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/modules.md ${SOURCE_DIR}/docs/*.svg)
-foreach(doc IN LISTS docs)
-  list(APPEND expected reference/${doc})
 endforeach()
 file(GLOB_RECURSE found RELATIVE ${WORK}/${NAME} ${WORK}/${NAME}/*)
 list(SORT expected)
@@ -71,11 +68,35 @@ endif()
 foreach(module IN LISTS MODULES)
   same_file(modules/${module}.sem ${DIST}/${module}.sem)
 endforeach()
-same_file(LICENSE.txt ${SOURCE_DIR}/LICENSE)
-same_file(CHANGELOG.txt ${SOURCE_DIR}/CHANGELOG.md)
-foreach(doc IN LISTS docs)
-  same_file(reference/${doc} ${SOURCE_DIR}/docs/${doc})
-endforeach()
+same_file(manual.html ${SOURCE_DIR}/docs/manual.html)
+
+# Every line of the text files ends in CR LF; the licence and the changelog
+# say what their sources say. The bytes are read as hexadecimal: file(READ)
+# as text leaves the CRs out.
+macro(windows_text packed original)
+  if(EXISTS ${WORK}/${NAME}/${packed})
+    file(READ ${WORK}/${NAME}/${packed} packed_hex HEX)
+    string(REGEX MATCHALL ".." packed_bytes "${packed_hex}")
+    list(JOIN packed_bytes " " packed_bytes)
+    string(REPLACE "0d 0a" "" without_crlf " ${packed_bytes} ")
+    if(without_crlf MATCHES " 0[ad] ")
+      problem("${packed} has a line that does not end in CR LF")
+    endif()
+    if(NOT packed_bytes MATCHES "0d 0a$")
+      problem("${packed} does not end with CR LF")
+    endif()
+    if(NOT "${original}" STREQUAL "")
+      file(READ ${WORK}/${NAME}/${packed} packed_text)
+      file(READ ${original} original_text)
+      if(NOT packed_text STREQUAL original_text)
+        problem("${packed} differs from ${original} beyond its line ends")
+      endif()
+    endif()
+  endif()
+endmacro()
+windows_text(LICENSE.txt ${SOURCE_DIR}/LICENSE)
+windows_text(CHANGELOG.txt ${SOURCE_DIR}/package/changelog.txt)
+windows_text(README.txt "")
 
 file(READ ${WORK}/${NAME}/README.txt readme)
 foreach(module IN LISTS MODULES)

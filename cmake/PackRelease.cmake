@@ -4,15 +4,24 @@
 string(REPLACE "," ";" MODULES "${MODULES}")
 set(root ${STAGE}/${NAME})
 file(REMOVE_RECURSE ${STAGE})
-file(MAKE_DIRECTORY ${root}/modules ${root}/reference)
+file(MAKE_DIRECTORY ${root}/modules)
 
 foreach(module IN LISTS MODULES)
   file(COPY ${MODULE_DIR}/${module}.sem DESTINATION ${root}/modules)
 endforeach()
-file(COPY_FILE ${SOURCE_DIR}/LICENSE ${root}/LICENSE.txt)
-file(COPY_FILE ${SOURCE_DIR}/CHANGELOG.md ${root}/CHANGELOG.txt)
-file(GLOB reference_files ${SOURCE_DIR}/docs/modules.md ${SOURCE_DIR}/docs/*.svg)
-file(COPY ${reference_files} DESTINATION ${root}/reference)
+# The manual: one HTML page, plots and styles inside it (make docs writes it).
+file(COPY_FILE ${SOURCE_DIR}/docs/manual.html ${root}/manual.html)
+
+# The text files with Windows line ends, which every Windows editor shows.
+function(write_windows_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${destination} "${text}")
+endfunction()
+write_windows_text(${SOURCE_DIR}/LICENSE ${root}/LICENSE.txt)
+# The changelog for synth builders; CHANGELOG.md of the sources is the developers'.
+write_windows_text(${SOURCE_DIR}/package/changelog.txt ${root}/CHANGELOG.txt)
 
 # The readme's module list: each file with the purpose line of its reference
 # notes (the first line of modules/<name>/reference.md).
@@ -29,7 +38,8 @@ foreach(module IN LISTS MODULES)
   string(APPEND MODULE_LIST "  ${module}.sem${spaces}${purpose}\n")
 endforeach()
 list(LENGTH MODULES MODULE_COUNT)
-configure_file(${SOURCE_DIR}/package/readme.txt.in ${root}/README.txt @ONLY)
+configure_file(${SOURCE_DIR}/package/readme.txt.in ${STAGE}/README.txt @ONLY)
+write_windows_text(${STAGE}/README.txt ${root}/README.txt)
 
 # Sums of every other file, in the form `sha256sum -c` reads.
 file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)

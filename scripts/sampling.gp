@@ -13,6 +13,6 @@ do for [m = 0:3] {
     set title "Sampling Method " . word(methods, m + 1)
     if (m == 3) { set xlabel "time (ms)" }
     plot work . "/" . module . "-" . m . "-input.dat" with lines linewidth 1 linecolor rgb "#909090" title "input", \
-         work . "/" . module . "-" . m . "-relayed.dat" with steps linewidth 2 linecolor rgb "#1060b0" title "relayed"
+         work . "/" . module . "-" . m . "-relayed.dat" with steps linewidth 2 linecolor rgb "#1060b0" title "sampled"
 }
 unset multiplot

@@ -2,15 +2,17 @@
 # Installs the Debian 12 packages a command needs, and nothing when they are
 # all there. As root it runs apt-get; otherwise it prints the one command to run.
 #   scripts/setup.sh         what `make` needs: the Windows modules and plughost
-#   scripts/setup.sh docs    also gnuplot, for the plots of `make docs`
-#   scripts/setup.sh test    everything `make test` builds and runs, gnuplot included (the plots are checked)
+#   scripts/setup.sh docs    also gnuplot and python3, for the plots and the manual of `make docs`
+#   scripts/setup.sh test    everything `make test` builds and runs, gnuplot included (the plots are
+#                            checked), python3-html5lib and chromium for the archive's manual
 set -eu
 
 build="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686"
-docs="gnuplot-nox"
+docs="gnuplot-nox python3"
 tests="g++-multilib g++-mingw-w64-x86-64
 qemu-user wine wine64 googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev
-clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev gnuplot-nox"
+clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev gnuplot-nox
+python3 python3-html5lib chromium"
 
 case "${1:-}" in
     "") packages="$build" ;;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/command/commands.h"
-#include "host/module_format.h"
+#include "host/loader/module_format.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -15,10 +15,11 @@
 
 #include "host/command/commands.h"
 #include "tests/command/plughost_call.h"
-#include "host/command/export_table.h"
-#include "host/host_protocol.h"
-#include "host/pin_text.h"
-#include "host/text.h"
+#include "host/command/check/export_table.h"
+#include "host/protocol/host_protocol.h"
+#include "host/report/pin_text.h"
+#include "host/text/enum_list.h"
+#include "host/text/text.h"
 #include "tests/command/json.h"
 
 namespace {

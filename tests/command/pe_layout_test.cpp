@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_layout.h"
+#include "host/loader/pe/pe_layout.h"
 
 namespace {
 

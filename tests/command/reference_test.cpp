@@ -9,7 +9,7 @@
 
 #include "framework/abi/pins.h"
 #include "host/command/commands.h"
-#include "host/command/reference.h"
+#include "host/command/doc/reference.h"
 
 namespace {
 

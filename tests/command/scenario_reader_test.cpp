@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/abi/pins.h"
-#include "host/command/scenario.h"
+#include "host/command/scenario/scenario.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "host/instance.h"
+#include "host/protocol/instance.h"
 #include "tests/conformance/module_fixture.h"
 
 namespace conformance {

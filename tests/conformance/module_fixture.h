@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/instance.h"
-#include "host/module_library.h"
+#include "host/loader/module_library.h"
+#include "host/protocol/instance.h"
 
 namespace conformance {
 

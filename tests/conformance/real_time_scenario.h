@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/instance.h"
+#include "host/protocol/instance.h"
 
 namespace conformance {
 

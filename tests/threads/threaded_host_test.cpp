@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/threaded_host.h"
+#include "host/engine/threaded_host.h"
 #include "tests/conformance/module_fixture.h"
 
 namespace {

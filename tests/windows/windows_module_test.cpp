@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/command/commands.h"
-#include "host/instance.h"
-#include "host/module_library.h"
-#include "host/pe_stand_ins.h"
-#include "host/pe_thread.h"
+#include "host/protocol/instance.h"
+#include "host/loader/module_library.h"
+#include "host/loader/pe/pe_stand_ins.h"
+#include "host/loader/pe/pe_thread.h"
 #include "tests/conformance/allocation_counter.h"
 #include "tests/conformance/module_fixture.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/instance.h"
-#include "host/module_library.h"
+#include "host/protocol/instance.h"
+#include "host/loader/module_library.h"
 #include "tests/fuzz/reliability/failing_allocator.h"
 
 namespace {

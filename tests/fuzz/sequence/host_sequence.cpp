@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "host/instance.h"
-#include "host/module_library.h"
+#include "host/protocol/instance.h"
+#include "host/loader/module_library.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/sequence/hostile_values.h"
 #include "tests/fuzz/sequence/invariants.h"

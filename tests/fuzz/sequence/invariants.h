@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/instance.h"
+#include "host/protocol/instance.h"
 
 namespace sequence {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pe_layout.h"
+#include "host/loader/pe/pe_layout.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -1,0 +1,143 @@
+#include "host/loader/module_library.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "host/loader/module_format.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace plughost {
+
+namespace {
+
+#ifdef _WIN32
+void* openLibrary(const std::string& path) { return reinterpret_cast<void*>(LoadLibraryA(path.c_str())); }
+void* findSymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+std::string lastError() { return "LoadLibrary failed with error " + std::to_string(GetLastError()); }
+#else
+void* openLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void closeLibrary(void* handle) { dlclose(handle); }
+std::string lastError() {
+    const char* message = dlerror();
+    return message ? message : "unknown dlopen error";
+}
+#endif
+
+// A module of a kind this plughost cannot load: what it is, and what to run
+// instead; empty when the platform's own loader should try.
+std::string foreignModule(const std::string& path) {
+    const ModuleFormat format = moduleFormat(path);
+#if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+    if (format == ModuleFormat::Elf64 || format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
+        return std::string(moduleFormatDescription(format)) + ", which this 32-bit plughost cannot load";
+#elif defined(_WIN32)
+    if (format == ModuleFormat::PeDamaged) return moduleFormatDescription(format);
+    if (format == ModuleFormat::Pe32 && sizeof(void*) == 8)
+        return std::string(moduleFormatDescription(format)) +
+               ", which this 64-bit plughost cannot load; the i386 Linux plughost loads it "
+               "(qemu-i386 -L / build/linux-x86/host/plughost)";
+#else
+    if (format == ModuleFormat::Pe32)
+        return std::string(moduleFormatDescription(format)) +
+               ", which only the i386 plughost loads: build it (cmake --preset linux-x86 && cmake --build "
+               "--preset linux-x86) and run qemu-i386 -L / build/linux-x86/host/plughost with the same arguments";
+    if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther || format == ModuleFormat::PeDamaged)
+        return std::string(moduleFormatDescription(format)) + ", which a Linux plughost cannot load";
+#endif
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
+    // A pipe or a device would block the loader or hand it a stream.
+    std::error_code code;
+    const auto status = std::filesystem::status(std::filesystem::path(path), code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + ": does not load: it is not a regular file";
+        return nullptr;
+    }
+    if (const std::string foreign = foreignModule(path); !foreign.empty()) {
+        error = path + ": does not load here: it is " + foreign;
+        return nullptr;
+    }
+    noteModule(path);
+    noteAction("loading the module");
+    std::unique_ptr<ModuleLibrary> library(new ModuleLibrary);
+    library->path_ = path;
+#ifdef PLUGHOST_LOADS_WINDOWS_MODULES
+    if (const ModuleFormat format = moduleFormat(path); format == ModuleFormat::Pe32 || format == ModuleFormat::PeDamaged) {
+        library->image_ = pe::Image::load(path, error, {"getModuleProperties", "makeModule"});
+        if (!library->image_) return nullptr;
+        library->getProperties_ =
+            reinterpret_cast<GetModulePropertiesFunction>(library->image_->exportByName("getModuleProperties"));
+        library->make_ = reinterpret_cast<MakeModuleFunction>(library->image_->exportByName("makeModule"));
+        if (!library->getProperties_ || !library->make_) {
+            error = path + ": missing export getModuleProperties or makeModule";
+            return nullptr;
+        }
+        return library;
+    }
+#endif
+    void* handle = nullptr;
+    {
+        // Its initialisers run in here.
+        const ModuleCodeMark running;
+        handle = openLibrary(path);
+    }
+    if (!handle) {
+        error = path + ": " + lastError();
+        return nullptr;
+    }
+    library->handle_ = handle;
+    library->getProperties_ = reinterpret_cast<GetModulePropertiesFunction>(findSymbol(handle, "getModuleProperties"));
+    library->make_ = reinterpret_cast<MakeModuleFunction>(findSymbol(handle, "makeModule"));
+    if (!library->getProperties_ || !library->make_) {
+        error = path + ": missing export getModuleProperties or makeModule";
+        return nullptr;
+    }
+    return library;
+}
+
+ModuleLibrary::~ModuleLibrary() {
+    if (handle_) closeLibrary(handle_);
+}
+
+int32_t ModuleLibrary::getModuleProperties(int32_t index, ModuleProperties* properties) const {
+    return call(getProperties_, index, properties);
+}
+
+void* ModuleLibrary::makeModule(int32_t index, int32_t type, HostCallback callback, void* hostData) const {
+#ifdef PLUGHOST_LOADS_WINDOWS_MODULES
+    // The module calls back on its own 4-byte aligned stack.
+    if (image_ && callback) callback = pe::hostCallbackForWindowsCode(callback);
+#endif
+    return call(make_, index, type, callback, hostData);
+}
+
+std::string nativePath(const std::string& path) {
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') {
+        std::string windows = "Z:" + path;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        return windows;
+    }
+#endif
+    return path;
+}
+
+std::string modulePath(const std::string& directory, const std::string& deliverable) {
+    return nativePath(directory + "/" + deliverable + ".sem");
+}
+
+}  // namespace plughost
