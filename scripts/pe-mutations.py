@@ -131,7 +131,7 @@ def classify(returncode, stderr, timed_out):
     if returncode == 3:
         # A crash in plughost's own code, even inside a call from the
         # module, is plughost's.
-        if "crashed with" in stderr:
+        if " crashed" in stderr and ("in the module's code" in stderr or "in plughost's own code" in stderr):
             return "crashed" if "in plughost's own code" in stderr else "module crashed"
         if "no answer in" in stderr:
             return "module hung"

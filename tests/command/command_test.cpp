@@ -254,8 +254,9 @@ TEST(Run, AModuleThatCrashesOrHangsIsReportedWithTheLineItWasPlaying) {
         const char* report;
     };
     const Case cases[] = {
-        {"raw_crash", {}, ".sem crashed with SIGSEGV in the module's code, during: line 3: set 2 -1\n"},
-        {"raw_hang", {"--timeout", "1"}, ".sem gave no answer in 1 s in the module's code, during: line 3: connect 3\n"},
+        // SIGSEGV, or the exit status a sanitizer ends the process with.
+        {"raw_crash", {}, " in the module's code, during: line 3: set 2 -1\n"},
+        {"raw_hang", {"--timeout", "1"}, "no answer in 1 s in the module's code, during: line 3: connect 3\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"run"};
@@ -265,7 +266,9 @@ TEST(Run, AModuleThatCrashesOrHangsIsReportedWithTheLineItWasPlaying) {
                                                                                   ? "set 2 -1\n"
                                                                                   : "connect 3\n"));
         EXPECT_EQ(result.code, 3) << c.module << "\n" << result.err;
-        EXPECT_TRUE(contains(result.err, std::string(c.module) + c.report)) << result.err;
+        EXPECT_TRUE(contains(result.err, std::string(c.module) + (c.options.empty() ? ".sem crashed" : ".sem gave")))
+            << result.err;
+        EXPECT_TRUE(contains(result.err, c.report)) << result.err;
         EXPECT_TRUE(contains(result.err, "under a debugger: plughost run --in-process ")) << result.err;
         EXPECT_TRUE(contains(result.out, "> set 2 5\n  wrote 3 \"Int\" = 5\n")) << "the output before it:\n"
                                                                               << result.out;

@@ -127,11 +127,18 @@ int runContained(const Containment& containment, const std::function<int(std::os
     return guardedWork(work, out, err);
 #else
     if (containment.inProcess) return guardedWork(work, out, err);
-    void* shared = mmap(nullptr, sizeof(Activity), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    // The child's activity, and whether its work came to its end (set just
+    // before it exits), in memory both processes share.
+    struct Shared {
+        Activity activity;
+        volatile int32_t finished;
+    };
+    void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     int outPipe[2], errPipe[2];
     if (shared == MAP_FAILED || pipe(outPipe) != 0 || pipe(errPipe) != 0) return guardedWork(work, out, err);
-    auto* activity = static_cast<Activity*>(shared);
-    std::memset(activity, 0, sizeof *activity);
+    auto* record = static_cast<Shared*>(shared);
+    std::memset(record, 0, sizeof *record);
+    Activity* activity = &record->activity;
     out.flush();
     err.flush();
     std::cout.flush();
@@ -140,7 +147,7 @@ int runContained(const Containment& containment, const std::function<int(std::os
     const pid_t child = fork();
     if (child < 0) {
         close(outPipe[0]), close(outPipe[1]), close(errPipe[0]), close(errPipe[1]);
-        munmap(shared, sizeof(Activity));
+        munmap(shared, sizeof(Shared));
         return guardedWork(work, out, err);
     }
     if (child == 0) {
@@ -155,6 +162,7 @@ int runContained(const Containment& containment, const std::function<int(std::os
             childOut.flush();
             childErr.flush();
         }
+        record->finished = 1;
         _exit(code);
     }
     close(outPipe[1]);
@@ -200,13 +208,18 @@ int runContained(const Containment& containment, const std::function<int(std::os
     const std::string module = activity->module[0] ? activity->module : "the module";
     const std::string where = activity->inModule > 0 ? " in the module's code" : " in plughost's own code";
     const std::string during = activity->action[0] ? std::string(", during: ") + activity->action : std::string();
-    munmap(shared, sizeof(Activity));
-    if (!hung && WIFEXITED(status)) return WEXITSTATUS(status);
+    const bool finished = record->finished != 0;
+    munmap(shared, sizeof(Shared));
+    if (!hung && finished && WIFEXITED(status)) return WEXITSTATUS(status);
+    // A process that ended before its work did: a signal, or a runtime (a
+    // sanitizer, abort handlers) that ended it with an exit status.
+    const std::string how = WIFSIGNALED(status) ? "crashed with " + signalName(WTERMSIG(status))
+                                                : "crashed (its process ended with exit status " +
+                                                      std::to_string(WEXITSTATUS(status)) + ")";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", containment.timeout);
     err << "plughost " << containment.command << ": " << module
-        << (hung ? " gave no answer in " + std::string(seconds) + " s"
-                 : " crashed with " + signalName(WTERMSIG(status)))
+        << (hung ? " gave no answer in " + std::string(seconds) + " s" : " " + how)
         << where << during << "\n  to run it again in this process, under a debugger: " << rerunHint(containment)
         << "\n";
     return kExitModule;
