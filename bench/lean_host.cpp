@@ -197,6 +197,9 @@ struct LeanHost::DspRequests {
         if (!pin || pin->datatype != kPinVolts) return nullptr;
         return host.values_[static_cast<std::size_t>(pin->tablePin)].samples.data();
     }
+    bool holdsDspPin(std::int32_t dspNumber) const {
+        return dspNumber >= 0 && (dspNumber < host.dspPinCount_ || host.byDspNumber(dspNumber));
+    }
     void sleep() { host.asleep_ = true; }
     std::int32_t dspPinCount() const { return host.dspPinCount_; }
     void addEvent(const DspEvent& event) { host.queueEvent(event); }

@@ -21,15 +21,18 @@ touch "$work/started"
 export seconds work
 
 failed=0
-# xargs runs the lines `jobs` at a time; each line is "kind program corpus [module]".
+# xargs runs the lines `jobs` at a time; each line is "kind program corpus [module]"
+# for the sequence fuzzer, "kind program corpus [seeds]" for a target, whose
+# seed folder is read but not merged into the corpus.
 xargs -P "$jobs" -L 1 sh -c '
-    kind=$0 program=$1 corpus=$2 module=${3:-}
+    kind=$0 program=$1 corpus=$2 module= seeds=
+    if [ "$kind" = sequence ]; then module=${3:-}; else seeds=${3:-}; fi
     name=$corpus${module:+.$module}
     mkdir -p "$work/$corpus"
     echo "fuzz: $name for $seconds s"
     DSP2GUI_FUZZ_MODULE=$module build/fuzz/tests/fuzz/$program -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/$name-" \
-        "$work/$corpus" "tests/fuzz/corpus/$corpus" >"$work/$name.log" 2>&1
+        "$work/$corpus" "tests/fuzz/corpus/$corpus" $seeds >"$work/$name.log" 2>&1
     status=$?
     runs=$(grep -E "^stat::number_of_executed_units" "$work/$name.log" | tail -1 | awk "{print \$2}")
     requests=$(grep -E "^host_sequence: " "$work/$name.log" | tail -1 | awk "{print \$2}")

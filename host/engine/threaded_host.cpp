@@ -313,6 +313,9 @@ private:
             if (buffer.empty()) buffer.assign(static_cast<size_t>(host.options_.blockSize), 0.0f);
             return buffer.data();
         }
+        bool holdsDspPin(int32_t dspNumber) const {
+            return dspNumber >= 0 && (dspNumber < host.dsp_.pinCount || host.dspPin(dspNumber));
+        }
         void sleep() { host.dsp_.asleep = true; }
         int32_t dspPinCount() const { return host.dsp_.pinCount; }
         void addEvent(const DspEvent& event) { host.dsp_.events.push_back({event, host.dsp_.nextSequence++, nullptr}); }

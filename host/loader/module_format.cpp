@@ -21,6 +21,10 @@ uint32_t little(const unsigned char* bytes, int width) {
 ModuleFormat moduleFormat(const std::string& path) {
     std::error_code code;
     if (std::filesystem::is_directory(std::filesystem::path(path), code)) return ModuleFormat::Folder;
+    // Only a regular file is read to learn its format: a pipe or FIFO given
+    // as a scenario keeps every byte for the command that reads it.
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return ModuleFormat::Unknown;
     std::ifstream file(path, std::ios::binary);
     if (!file) return ModuleFormat::Unreadable;
     unsigned char head[64] = {};
@@ -28,7 +32,8 @@ ModuleFormat moduleFormat(const std::string& path) {
     const std::streamsize got = file.gcount();
     if (got >= 5 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
         return head[4] == 2 ? ModuleFormat::Elf64 : ModuleFormat::Elf32;
-    if (got < 64 || head[0] != 'M' || head[1] != 'Z') return ModuleFormat::Unknown;
+    if (got < 2 || head[0] != 'M' || head[1] != 'Z') return ModuleFormat::Unknown;
+    if (got < 64) return ModuleFormat::PeDamaged;
     // The DOS header names where the PE header starts: its signature, the
     // machine, and after the file header the optional header's magic.
     const uint32_t peOffset = little(head + 0x3C, 4);
@@ -37,7 +42,7 @@ ModuleFormat moduleFormat(const std::string& path) {
     file.seekg(peOffset);
     file.read(reinterpret_cast<char*>(pe), sizeof pe);
     if (file.gcount() != sizeof pe || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
-        return ModuleFormat::Unknown;
+        return ModuleFormat::PeDamaged;
     const uint32_t machine = little(pe + 4, 2);
     const uint32_t magic = little(pe + 24, 2);
     if (machine == 0x14C && magic == 0x10B) return ModuleFormat::Pe32;
@@ -103,6 +108,8 @@ const char* moduleFormatDescription(ModuleFormat format) {
             return "a 64-bit Windows module (PE32+)";
         case ModuleFormat::PeOther:
             return "a Windows module for another processor";
+        case ModuleFormat::PeDamaged:
+            return "a damaged Windows module (its PE header is missing or cut short)";
     }
     return "?";
 }

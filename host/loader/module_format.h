@@ -16,8 +16,11 @@ enum class ModuleFormat {
     Pe32,        // PE32 for i386: a 32-bit Windows module, the shipped kind
     Pe32Plus,    // PE32+: a 64-bit Windows module
     PeOther,     // a PE image for another machine
+    PeDamaged,   // starts as a Windows module ("MZ") but its PE header is missing or cut short
 };
 
+// Only a regular file is opened: a pipe or a device is Unknown, and none of
+// its bytes is consumed.
 ModuleFormat moduleFormat(const std::string& path);
 
 // The sanitizer runtime an ELF module needs ("AddressSanitizer",

@@ -72,6 +72,7 @@ std::string foreignModule(const std::string& path) {
     if (format == ModuleFormat::Elf64 || format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
         return std::string(moduleFormatDescription(format)) + ", which this 32-bit plughost cannot load";
 #elif defined(_WIN32)
+    if (format == ModuleFormat::PeDamaged) return moduleFormatDescription(format);
     if (format == ModuleFormat::Pe32 && sizeof(void*) == 8)
         return std::string(moduleFormatDescription(format)) +
                ", which this 64-bit plughost cannot load; the i386 Linux plughost loads it "
@@ -80,7 +81,7 @@ std::string foreignModule(const std::string& path) {
     if (format == ModuleFormat::Pe32 || (format == ModuleFormat::Elf32 && sizeof(void*) == 8))
         return std::string(moduleFormatDescription(format)) + ", which the i386 plughost loads, and there is none: " +
                whereToGetI386Plughost();
-    if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther)
+    if (format == ModuleFormat::Pe32Plus || format == ModuleFormat::PeOther || format == ModuleFormat::PeDamaged)
         return std::string(moduleFormatDescription(format)) + ", which a Linux plughost cannot load";
 #endif
 #if !defined(_WIN32)
@@ -103,11 +104,20 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         error = path + ": does not load here: it is " + foreign;
         return nullptr;
     }
+    // A pipe or a device would block the loader or hand it a stream.
+    std::error_code code;
+    const auto status = std::filesystem::status(std::filesystem::path(path), code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + ": does not load: it is not a regular file";
+        return nullptr;
+    }
+    noteModule(path);
+    noteAction("loading the module");
     std::unique_ptr<ModuleLibrary> library(new ModuleLibrary);
     library->path_ = path;
 #ifdef PLUGHOST_LOADS_WINDOWS_MODULES
-    if (moduleFormat(path) == ModuleFormat::Pe32) {
-        library->image_ = pe::Image::load(path, error);
+    if (const ModuleFormat format = moduleFormat(path); format == ModuleFormat::Pe32 || format == ModuleFormat::PeDamaged) {
+        library->image_ = pe::Image::load(path, error, {"getModuleProperties", "makeModule"});
         if (!library->image_) return nullptr;
         library->getProperties_ =
             reinterpret_cast<GetModulePropertiesFunction>(library->image_->exportByName("getModuleProperties"));
@@ -124,7 +134,12 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
         error = path + (std::filesystem::exists(std::filesystem::path(path), code) ? ": cannot be read" : ": no such file");
         return nullptr;
     }
-    void* handle = openLibrary(path);
+    void* handle = nullptr;
+    {
+        // Its initialisers run in here.
+        const ModuleCodeMark running;
+        handle = openLibrary(path);
+    }
     if (!handle) {
         // The system loader's message may start with the path itself.
         std::string reason = lastError();

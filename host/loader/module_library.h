@@ -8,6 +8,7 @@
 
 #include "framework/abi/module_properties.h"
 #include "framework/abi/plugs.h"
+#include "host/loader/activity.h"
 
 // The i386 Linux plughost also loads 32-bit Windows modules, the shipped
 // kind (host/loader/pe/pe_image.h).
@@ -40,6 +41,7 @@ public:
     // platform calls it: a Windows module from a stack aligned to 4 bytes.
     template <class Result, class... Parameters, class... Arguments>
     Result call(Result (*function)(Parameters...), Arguments... arguments) const {
+        const ModuleCodeMark running;
 #ifdef PLUGHOST_LOADS_WINDOWS_MODULES
         if (image_) {
             const uint32_t words[] = {word(static_cast<Parameters>(arguments))..., 0};

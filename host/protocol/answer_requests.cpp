@@ -21,6 +21,9 @@ std::string findingText(const HostFinding& finding) {
             return "GetPinValue without a cell on pin " + pin;
         case HostFinding::Kind::UnknownGuiRequest:
             return "unknown GUI host request " + request;
+        case HostFinding::Kind::BufferOfUnknownPin:
+            return std::string(finding.request == kDspHostGetPinBuffer ? "GetPinBuffer" : "GetBufferStartClock") +
+                   " for unknown DSP pin " + pin;
     }
     return "request " + request + " on pin " + pin;
 }

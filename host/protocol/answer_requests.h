@@ -11,6 +11,7 @@
 //   int32_t sampleClock()                  GetSampleClock
 //   int32_t bufferStartClock()             GetBufferStartClock
 //   float* pinBuffer(int32_t dspPin)       GetPinBuffer: a Volts input's block buffer, or null
+//   bool holdsDspPin(int32_t dspPin)       the host holds this DSP pin (its table's or beyond)
 //   void sleep()                           Sleep
 //   int32_t dspPinCount()                  GetPinCount
 //   void addEvent(const DspEvent& event)   AddEvent, the event copied with no link
@@ -58,6 +59,7 @@ struct HostFinding {
         NullWrittenText,       // SetPinText without a text
         NullValueCell,         // GetPinValue without a cell
         UnknownGuiRequest,     // a request code no GUI part sends
+        BufferOfUnknownPin,    // GetPinBuffer or GetBufferStartClock for a DSP pin the host does not hold
     };
     Kind kind;
     int32_t request = 0;  // the request code
@@ -90,8 +92,13 @@ PLUGHOST_ANSWER_INLINE intptr_t answerDspRequest(DspSide& side, int32_t request,
         case kDspHostGetSampleClock:
             return side.sampleClock();
         case kDspHostGetBufferStartClock:
+            if (!side.holdsDspPin(index)) side.finding({HostFinding::Kind::BufferOfUnknownPin, request, index});
             return side.bufferStartClock();
         case kDspHostGetPinBuffer:
+            if (!side.holdsDspPin(index)) {
+                side.finding({HostFinding::Kind::BufferOfUnknownPin, request, index});
+                return 0;
+            }
             return reinterpret_cast<intptr_t>(side.pinBuffer(index));
         case kDspHostSleep:
             side.sleep();

@@ -156,6 +156,9 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
     return result;
 }
 
+// A DSP pin of the table, or one the host holds beyond it (host pins N).
+bool Instance::knownDspPin(int32_t index) { return index >= 0 && (index < dspPinCount_ || dspPin(index)); }
+
 // ------------------------------------------------------------ callbacks
 
 // The DSP part's requests: the sample clock and block, Volts buffers, sleep,
@@ -175,6 +178,7 @@ struct Instance::DspRequests {
         if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(host.options_.blockSize, 1)), 0.0f);
         return buffer.data();
     }
+    bool holdsDspPin(int32_t dspNumber) { return host.knownDspPin(dspNumber); }
     void sleep() { host.asleep_ = true; }
     int32_t dspPinCount() const { return host.dspPinCount_; }
     void addEvent(const DspEvent& event) { host.events_.push_back({event, host.nextSequence_++, nullptr}); }
@@ -217,6 +221,7 @@ struct Instance::GuiRequests {
 
 intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int32_t value, void* pointer,
                                 float number) {
+    const HostCodeMark answering;
     if (!plug) return 0;
     uint32_t magic;
     std::memcpy(&magic, plug, sizeof magic);

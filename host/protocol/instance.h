@@ -258,6 +258,7 @@ private:
 
     void readPinTable();
     void initialiseValues();
+    bool knownDspPin(int32_t index);
     PinInfo* dspPin(int32_t dspNumber);
     void queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write);
     void deliverDue();

@@ -25,12 +25,46 @@ float floatOf(uint32_t bits) {
 constexpr uint32_t kQuietNan = 0x7FC00000u;
 constexpr uint32_t kNegativeQuietNan = 0xFFC00000u;
 
+// The length of the UTF-8 sequence at text[i] and its code point; 0 when
+// the bytes there are no UTF-8 (overlong forms, surrogates and values past
+// U+10FFFF included).
+size_t utf8Sequence(std::string_view text, size_t i, uint32_t& code) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    }
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    const uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
 // A text in double quotes with the C escapes for quote, backslash, newline,
-// tab and return; every other byte outside printable ASCII is written as
-// `byteEscape` and two hex digits (\x for scenarios, \u00 for JSON).
-std::string quotedWith(std::string_view text, const char* byteEscape) {
+// tab and return. For scenarios every other byte outside printable ASCII is
+// \xNN. For JSON a control byte is \u00NN, UTF-8 passes unchanged, and a
+// byte that starts no UTF-8 sequence is \udcNN, the lone low surrogate that
+// decoders with "surrogate escapes" turn back into the same byte.
+std::string quotedWith(std::string_view text, bool json) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"':
@@ -48,14 +82,20 @@ std::string quotedWith(std::string_view text, const char* byteEscape) {
             case '\r':
                 out += "\\r";
                 break;
-            default:
-                if (byte < 0x20 || byte > 0x7E) {
-                    out += byteEscape;
+            default: {
+                uint32_t code;
+                const size_t length = json && byte > 0x7F ? utf8Sequence(text, i, code) : 0;
+                if (length) {
+                    out.append(text.substr(i, length));
+                    i += length - 1;
+                } else if (byte < 0x20 || byte > 0x7E) {
+                    out += !json ? "\\x" : byte < 0x80 ? "\\u00" : "\\udc";
                     out += kHexDigits[byte >> 4];
                     out += kHexDigits[byte & 15];
                 } else {
                     out += c;
                 }
+            }
         }
     }
     out += '"';
@@ -64,7 +104,7 @@ std::string quotedWith(std::string_view text, const char* byteEscape) {
 
 }  // namespace
 
-std::string quoted(std::string_view text) { return quotedWith(text, "\\x"); }
+std::string quoted(std::string_view text) { return quotedWith(text, false); }
 
 std::string formatFloat(float value) {
     if (value != value) {
@@ -156,38 +196,16 @@ std::string hex32(uint32_t value) {
     return out;
 }
 
-std::string jsonString(std::string_view text) { return quotedWith(text, "\\u00"); }
+std::string jsonString(std::string_view text) { return quotedWith(text, true); }
 
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
     size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
-        if (valid) {
-            const uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-            valid = code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        }
-        if (!valid) {
-            out.push_back(static_cast<char16_t>(lead));
+        uint32_t code;
+        const size_t length = utf8Sequence(text, i, code);
+        if (!length) {
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
             ++i;
             continue;
         }

@@ -29,7 +29,10 @@ bool parseFloat(std::string_view text, float& value);
 // Hexadecimal of a 32-bit pattern: "0x5345504c".
 std::string hex32(uint32_t value);
 
-// A JSON string literal; bytes above 0x7F are taken as Latin-1 characters.
+// A JSON string literal written as UTF-8: UTF-8 in the text passes
+// unchanged; a byte that is no UTF-8 (a module text in its ANSI code page,
+// such as Windows-1252) becomes \udcNN, so that it reads back as the same
+// byte where surrogate escapes are understood.
 std::string jsonString(std::string_view text);
 
 // The bytes of a UTF-8 text as UTF-16; a byte that starts no valid sequence

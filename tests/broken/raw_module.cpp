@@ -7,6 +7,7 @@
 //   RAW_BAD_RELAY_PIN   the link in pin's data type differs from the output's
 //   RAW_CRASH           the GUI part dereferences null for a negative value
 //   RAW_HANG            the GUI part never returns from Connected
+//   RAW_UNKNOWN_BUFFER  asks for the sample buffer and buffer clock of a pin it lacks
 // and, built only as 32-bit Windows files for the i386 plughost's loader:
 //   RAW_FOREIGN_IMPORT  imports a KERNEL32 function plughost does not provide
 //   RAW_FAILING_DLLMAIN its DllMain answers FALSE to process attach
@@ -150,6 +151,11 @@ intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, 
             self->record.routine = &sleepRoutine;
             self->call(kDspHostProcessRoutineChanged);
             self->call(kDspHostGetPinCount);
+#if defined(RAW_UNKNOWN_BUFFER)
+            // Buffers of a pin the table does not have.
+            self->call(kDspHostGetPinBuffer, 40);
+            self->call(kDspHostGetBufferStartClock, 40);
+#endif
             self->storage.linkOut = 0;
             return 0;
         case kDspClose:

@@ -109,6 +109,49 @@ TEST(Info, ModuleOfAnotherKindSaysWhatItIs) {
 #endif
 }
 
+// A file that starts as a Windows module but whose PE header is missing or
+// damaged is reported as such, never with the system loader's complaint
+// about an ELF header.
+TEST(Info, DamagedWindowsModuleIsNotReadAsAnotherKind) {
+    const std::string dos = "MZ" + std::string(0x3A, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* windowsLoaderSays;
+    } cases[] = {
+        {"dos_stub_only", "MZ", "its DOS header is cut short"},
+        {"pe_offset_past_the_end", dos + std::string("\xf0\xff\xff\x7f", 4),
+         "no PE signature at the offset its DOS header names (e_lfanew 0x7ffffff0)"},
+        {"wrong_signature", dos + std::string("\x40\0\0\0", 4) + "PX\0\0" + std::string(64, '\0'),
+         "no PE signature at the offset its DOS header names (e_lfanew 0x00000040)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testing::TempDir() + c.name + ".sem";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const Outcome result = plughost({"info", path});
+        EXPECT_EQ(result.code, 3) << c.name;
+        EXPECT_FALSE(contains(result.err, "ELF")) << c.name << ": " << result.err;
+#if defined(PLUGHOST_LOADS_WINDOWS_MODULES)
+        EXPECT_TRUE(contains(result.err, c.windowsLoaderSays)) << c.name << ": " << result.err;
+#else
+        EXPECT_TRUE(contains(result.err, "a damaged Windows module")) << c.name << ": " << result.err;
+#endif
+    }
+}
+
+// JSON keeps a UTF-8 path as UTF-8.
+TEST(Info, JsonKeepsAUtf8PathAsItIs) {
+    const std::string path = testing::TempDir() + "\xc3\xa9t\xc3\xa9.sem";
+    {
+        std::ifstream from(testModule("framework_probe"), std::ios::binary);
+        std::ofstream(path, std::ios::binary) << from.rdbuf();
+    }
+    const Outcome result = plughost({"info", "--json", path});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "\xc3\xa9t\xc3\xa9.sem\"")) << result.out;
+    EXPECT_EQ(parsed(result.out)["file"].string, path);
+}
+
 // ------------------------------------------------------------------- run
 
 const char kIntToText[] =
@@ -194,6 +237,53 @@ TEST(Run, ModuleAndFileProblemsHaveTheirOwnExitCodes) {
     EXPECT_TRUE(contains(missing.err, "cannot read " + nowhere + ": no such file")) << missing.err;
     EXPECT_EQ(plughost({"run"}).code, 2);
     EXPECT_EQ(plughost({"run", "--bogus", shipped("int2guitext")}).code, 2);
+}
+
+// A module that asks for the sample buffer and buffer clock of a pin it
+// does not have gets nothing, and the run reports both requests.
+TEST(Run, BuffersOfUnknownDspPinsAreFindings) {
+    const Outcome result = plughost({"run", testModule("raw_unknown_buffer")}, "open\n");
+    EXPECT_EQ(result.code, 1) << result.err;
+    EXPECT_TRUE(contains(result.out, "# 0 of 0 expectations met, 2 findings")) << result.out;
+    for (const char* finding : {"GetPinBuffer for unknown DSP pin 40", "GetBufferStartClock for unknown DSP pin 40"})
+        EXPECT_TRUE(contains(result.err, finding)) << finding << "\n" << result.err;
+}
+
+// info, run and doc work on the module in a child process: a module that
+// crashes or hangs is reported with what plughost was doing and how to run
+// it again under a debugger, and the output so far is kept.
+TEST(Run, AModuleThatCrashesOrHangsIsReportedWithTheLineItWasPlaying) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the module runs in plughost's own process";
+#endif
+    struct Case {
+        const char* module;
+        std::vector<std::string> options;
+        const char* report;
+    };
+    const Case cases[] = {
+        // SIGSEGV, or the exit status a sanitizer ends the process with.
+        {"raw_crash", {}, " in the module's code, during: line 3: set 2 -1\n"},
+        {"raw_hang", {"--timeout", "1"}, "no answer in 1 s in the module's code, during: line 3: connect 3\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"run"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(testModule(c.module));
+        const Outcome result = plughost(arguments, "open\nset 2 5\n" + std::string(c.module == std::string("raw_crash")
+                                                                                  ? "set 2 -1\n"
+                                                                                  : "connect 3\n"));
+        EXPECT_EQ(result.code, 3) << c.module << "\n" << result.err;
+        EXPECT_TRUE(contains(result.err, std::string(c.module) + (c.options.empty() ? ".sem crashed" : ".sem gave")))
+            << result.err;
+        EXPECT_TRUE(contains(result.err, c.report)) << result.err;
+        EXPECT_TRUE(contains(result.err, "under a debugger: plughost run --in-process ")) << result.err;
+        EXPECT_TRUE(contains(result.out, "> set 2 5\n  wrote 3 \"Int\" = 5\n")) << "the output before it:\n"
+                                                                              << result.out;
+    }
+    // Without a fault the child's exit code is the command's.
+    EXPECT_EQ(plughost({"run", testModule("raw_crash")}, "open\nset 2 5\nexpect 3 5\n").code, 0);
+    EXPECT_EQ(plughost({"info", "--timeout", "x", testModule("raw_crash")}).code, 2);
 }
 
 TEST(Run, TranscriptFileHoldsExactlyWhatWasPrinted) {
@@ -691,6 +781,32 @@ TEST(TextForms, IntegersAndQuotedTexts) {
         EXPECT_FALSE(plughost::parseInt32(bad, value)) << bad;
     EXPECT_EQ(plughost::quoted("Strip Out "), "\"Strip Out \"");
     EXPECT_EQ(plughost::quoted("a\"b\\c\n\x01\xe9"), "\"a\\\"b\\\\c\\n\\x01\\xe9\"");
+}
+
+// JSON is UTF-8: UTF-8 passes unchanged, and a byte that is no UTF-8 (a
+// Windows-1252 module text) is a surrogate escape that reads back as itself.
+TEST(TextForms, JsonStringsAreUtf8AndOtherBytesRoundTrip) {
+    struct Case {
+        const char* text;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"\xc3\xa9t\xc3\xa9.sem", "\"\xc3\xa9t\xc3\xa9.sem\""},      // UTF-8 "été.sem"
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb9", "\"\xe2\x82\xac \xf0\x9f\x8e\xb9\""},  // three and four bytes
+        {"\xe9t\xe9", "\"\\udce9t\\udce9\""},                          // Windows-1252 "été"
+        {"\x80", "\"\\udc80\""},                                        // the Euro sign in 1252
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                            // overlong
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},                // a surrogate in UTF-8
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                            // cut short
+        {"a\"\\\n\x01\x7f", "\"a\\\"\\\\\\n\\u0001\\u007f\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plughost::jsonString(c.text), c.json) << c.text;
+        commandtest::Json back;
+        std::string error;
+        ASSERT_TRUE(commandtest::parseJson(plughost::jsonString(c.text), back, error)) << error;
+        EXPECT_EQ(back.string, c.text);
+    }
 }
 
 TEST(TextForms, EnumerationLists) {

@@ -78,7 +78,6 @@ private:
             const char c = text_[at_++];
             if (c == '"') return true;
             if (static_cast<unsigned char>(c) < 0x20) return fail("control character in a string");
-            if (static_cast<unsigned char>(c) > 0x7F) return fail("plughost writes only ASCII");
             if (c != '\\') {
                 out += c;
                 continue;
@@ -110,7 +109,11 @@ private:
                     if (at_ + 4 > text_.size()) return fail("short \\u escape");
                     const long code = std::strtol(text_.substr(at_, 4).c_str(), nullptr, 16);
                     at_ += 4;
-                    if (code < 0x80) {
+                    // A lone low surrogate U+DC80..U+DCFF stands for a
+                    // byte that was no UTF-8.
+                    if (code >= 0xDC80 && code <= 0xDCFF) {
+                        out += static_cast<char>(code & 0xFF);
+                    } else if (code < 0x80) {
                         out += static_cast<char>(code);
                     } else if (code < 0x800) {
                         out += static_cast<char>(0xC0 | (code >> 6));

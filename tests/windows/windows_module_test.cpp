@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,7 +133,7 @@ TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
         const char* message;
     };
     const Case cases[] = {
-        {"raw_foreign_import", "does not load: it imports KERNEL32.dll GetTickCount, which plughost does not provide"},
+        {"raw_foreign_import", "does not load: it imports \"KERNEL32.dll\" \"GetTickCount\", which plughost does not provide"},
         {"raw_failing_dllmain", "does not load: its DllMain answered FALSE to process attach"},
     };
     for (const Case& c : cases) {
@@ -149,6 +152,145 @@ TEST(WindowsModules, RefusedModulesAreReportedBeforeAnythingRuns) {
                 << c.module << " " << command[0] << ":\n" << out.str() << err.str();
         }
     }
+}
+
+// A shipped file with one field damaged, as the loader finds it: where its
+// headers, sections and data directories lie.
+class DamagedFile {
+public:
+    explicit DamagedFile(const std::string& deliverable) {
+        std::ifstream file(plughost::modulePath(DSP2GUI_MODULE_DIR, deliverable), std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(file), {});
+        pe_ = u32(0x3C);
+    }
+    uint32_t u32(uint32_t offset) const {
+        uint32_t value;
+        std::memcpy(&value, bytes_.data() + offset, 4);
+        return value;
+    }
+    void set32(uint32_t offset, uint32_t value) { std::memcpy(bytes_.data() + offset, &value, 4); }
+    void set8(uint32_t offset, uint8_t value) { bytes_[offset] = value; }
+    uint32_t entryField() const { return pe_ + 24 + 16; }
+    uint32_t baseField() const { return pe_ + 24 + 28; }
+    uint32_t directoryField(int index) const { return pe_ + 24 + 96 + 8 * index; }
+    // The header of the section named `name` (its first eight bytes).
+    uint32_t section(const std::string& name) const {
+        const uint32_t count = bytes_[pe_ + 6] | bytes_[pe_ + 7] << 8, optionalSize = bytes_[pe_ + 20] | bytes_[pe_ + 21] << 8;
+        for (uint32_t i = 0, at = pe_ + 24 + optionalSize; i < count; ++i, at += 40)
+            if (name == std::string(reinterpret_cast<const char*>(&bytes_[at]), strnlen(reinterpret_cast<const char*>(&bytes_[at]), 8)))
+                return at;
+        ADD_FAILURE() << "no section " << name;
+        return 0;
+    }
+    // The file offset of an RVA inside a section.
+    uint32_t fileOffset(uint32_t rva) const {
+        const uint32_t count = bytes_[pe_ + 6] | bytes_[pe_ + 7] << 8, optionalSize = bytes_[pe_ + 20] | bytes_[pe_ + 21] << 8;
+        for (uint32_t i = 0, at = pe_ + 24 + optionalSize; i < count; ++i, at += 40)
+            if (rva >= u32(at + 12) && rva - u32(at + 12) < u32(at + 16)) return u32(at + 20) + rva - u32(at + 12);
+        ADD_FAILURE() << "no section holds " << rva;
+        return 0;
+    }
+    std::string write(const std::string& name) const {
+        const std::string path = ::testing::TempDir() + name + ".sem";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()),
+                                                    static_cast<std::streamsize>(bytes_.size()));
+        return path;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint32_t pe_ = 0;
+};
+
+constexpr uint32_t kSectionExecute = 0x20000000, kSectionRead = 0x40000000;
+
+// Each damage is refused before any of the module's code runs, with one line
+// of printable ASCII that names the damaged field; none crashes plughost.
+TEST(WindowsModules, DamagedFilesAreRefusedNamingTheField) {
+    struct Case {
+        const char* name;
+        void (*damage)(DamagedFile&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"export directory without read rights",
+         [](DamagedFile& f) { f.set32(f.section(".edata") + 36, f.u32(f.section(".edata") + 36) & ~kSectionRead); },
+         "its export directory (RVA 0x00007000, 40 bytes) lies outside the readable pages"},
+        {"export directory running past the image",
+         [](DamagedFile& f) { f.set32(f.directoryField(0), f.u32(f.section(".reloc") + 12) + 0x1000 - 8); },
+         "its export directory"},
+        {"export name table outside the image",
+         [](DamagedFile& f) { f.set32(f.fileOffset(f.u32(f.directoryField(0))) + 32, 0xFFFFFF00); },
+         "its export name table (RVA 0xffffff00, 8 bytes) lies outside"},
+        {"export name outside the image",
+         [](DamagedFile& f) {
+             f.set32(f.fileOffset(f.u32(f.fileOffset(f.u32(f.directoryField(0))) + 32)), 0xFFFFFFF0);
+         },
+         "its export name 0 (RVA 0xfffffff0) is not a name"},
+        {"export in data", [](DamagedFile& f) {
+             const uint32_t functions = f.fileOffset(f.u32(f.fileOffset(f.u32(f.directoryField(0))) + 28));
+             f.set32(functions + 4, f.u32(f.section(".data") + 12));
+         },
+         "its export makeModule (RVA 0x00004000) lies outside the executable sections"},
+        {"entry point in the headers", [](DamagedFile& f) { f.set32(f.entryField(), 0x7F); },
+         "its entry point (RVA 0x0000007f) lies outside the executable sections"},
+        {"code without execute rights",
+         [](DamagedFile& f) { f.set32(f.section(".text") + 36, f.u32(f.section(".text") + 36) & ~kSectionExecute); },
+         "its entry point"},
+        {"raw data over the headers", [](DamagedFile& f) { f.set32(f.section(".text") + 20, 0); },
+         "section 0 \".text\"'s raw data (file offset 0x00000000) overlaps the headers"},
+        {"import directory emptied", [](DamagedFile& f) { f.set32(f.directoryField(1), 0); },
+         "of its import address table is named by no import descriptor (it has no import directory)"},
+        {"first import descriptor emptied",
+         [](DamagedFile& f) {
+             const uint32_t first = f.fileOffset(f.u32(f.directoryField(1)));
+             for (uint32_t k = 0; k < 20; k += 4) f.set32(first + k, 0);
+         },
+         "is named by no import descriptor"},
+        {"control bytes in an imported DLL's name",
+         [](DamagedFile& f) {
+             const uint32_t name = f.fileOffset(f.u32(f.fileOffset(f.u32(f.directoryField(1))) + 12));
+             f.set8(name, 0x07);
+             f.set8(name + 1, 0xE9);
+         },
+         "it imports \"\\x07\\xe9"},
+        {"TLS callback outside the code",
+         [](DamagedFile& f) {
+             const uint32_t directory = f.fileOffset(f.u32(f.directoryField(9))), base = f.u32(f.baseField());
+             f.set32(f.fileOffset(f.u32(directory + 12) - base), base + f.u32(f.section(".data") + 12));
+         },
+         "its TLS callback 0"},
+        {"no PE signature", [](DamagedFile& f) { f.set32(0x3C, 0x7FFFFFF0); },
+         "no PE signature at the offset its DOS header names (e_lfanew 0x7ffffff0)"},
+        {"section count past the limit", [](DamagedFile& f) { f.set8(f.u32(0x3C) + 6, 200); },
+         "its section count 200 exceeds 96"},
+    };
+    for (const Case& c : cases) {
+        DamagedFile file("int2guiint");
+        c.damage(file);
+        std::string error;
+        const auto library = ModuleLibrary::load(file.write("damaged"), error);
+        EXPECT_FALSE(library) << c.name;
+        EXPECT_TRUE(contains(error, c.message)) << c.name << ": " << error;
+        EXPECT_FALSE(contains(error, "ELF")) << c.name << ": " << error;
+        for (const char ch : error)
+            ASSERT_TRUE(ch >= 0x20 && ch <= 0x7E) << c.name << ": not one line of printable ASCII: " << error;
+    }
+}
+
+// A file whose damage the checks cannot see (its data made read-only, so
+// its start-up code faults writing it) crashes in a child process: plughost
+// reports the crash as the module's, with what it was doing.
+TEST(WindowsModules, AModuleThatFaultsWhileLoadingIsReportedAsItsCrash) {
+    DamagedFile file("int2guiint");
+    file.set32(file.section(".data") + 36, file.u32(file.section(".data") + 36) & ~0x80000000u);
+    const std::string path = file.write("read_only_data");
+    std::ostringstream out, err;
+    plughost::command::Environment environment;
+    const int code = plughost::command::runCommand({"info", path}, out, err, environment);
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(contains(err.str(), path + " crashed with SIGSEGV in the module's code, during: "))
+        << err.str();
 }
 
 // What the runtime's start-up lock reads: the block's own address at FS:0x18

@@ -36,13 +36,6 @@ std::vector<std::string> withoutArguments(const std::vector<std::string>& argume
     return kept;
 }
 
-bool parseSeconds(const std::string& text, double& seconds) {
-    float value;
-    if (!parseFloat(text, value) || !(value >= 0.0f) || value > 86400.0f) return false;
-    seconds = value;
-    return true;
-}
-
 }  // namespace
 
 int commandCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

@@ -7,6 +7,7 @@
 #include "host/command/commands.h"
 #include "host/command/doc/reference.h"
 #include "host/command/shared/arguments.h"
+#include "host/command/shared/containment.h"
 #include "host/command/shared/files.h"
 #include "host/command/shared/help.h"
 #include "host/command/shared/i386_plughost.h"
@@ -28,16 +29,26 @@ std::string shellWord(const std::string& word) {
     return quoted + "'";
 }
 
+int writeReference(const Arguments& parsed, const std::vector<std::string>& paths, std::ostream& out,
+                   std::ostream& err, const Environment& environment);
+
 }  // namespace
 
 int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const Environment& environment) {
     Arguments parsed;
-    if (!readArguments("doc", arguments, {{"-o", true, "--output"}, {"--check", true}, {"--notes", true}, {"--examples", true}}, parsed, err))
+    if (!readArguments("doc", arguments,
+                       {{"-o", true, "--output"},
+                        {"--check", true},
+                        {"--notes", true},
+                        {"--examples", true},
+                        {"--timeout", true},
+                        {"--in-process", false}},
+                       parsed, err))
         return kExitUsage;
     if (parsed.help) return out << helpText("doc"), kExitOk;
-    const std::string outputPath = parsed.value("-o"), checkPath = parsed.value("--check");
-    const std::string notesDir = parsed.value("--notes"), examplesDir = parsed.value("--examples");
+    Containment containment;
+    if (!readContainment("doc", arguments, parsed, containment, err)) return kExitUsage;
     if (parsed.has("-o") && parsed.has("--check")) return usageError(err, "doc", "give -o or --check, not both");
     const std::vector<std::string>& modules = parsed.positional;
     if (modules.empty()) return usageError(err, "doc", "name at least one module");
@@ -52,6 +63,22 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
     if (int code = 0; handed && handOverToI386Plughost("doc", arguments, modules, paths, environment.program, out,
                                                        err, code))
         return code;
+    // The module files are found, and 32-bit ones handed on, before the child
+    // process: the i386 plughost contains its own work.
+    return runContained(
+        containment,
+        [&](std::ostream& out, std::ostream& err) { return writeReference(parsed, paths, out, err, environment); },
+        out, err);
+}
+
+namespace {
+
+// The reference of the modules `parsed` names: printed, written or compared.
+int writeReference(const Arguments& parsed, const std::vector<std::string>& paths, std::ostream& out,
+                   std::ostream& err, const Environment& environment) {
+    const std::vector<std::string>& modules = parsed.positional;
+    const std::string outputPath = parsed.value("-o"), checkPath = parsed.value("--check");
+    const std::string notesDir = parsed.value("--notes"), examplesDir = parsed.value("--examples");
     std::vector<ReferenceModule> descriptions;
     for (const std::string& path : paths) {
         Description d;
@@ -65,7 +92,8 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
         entry.pins = d.pins;
         const auto play = [&](const std::string& scenario, std::string& transcript) {
             std::ostringstream played, problems;
-            const int code = runCommand({"run", path, scenario}, played, problems, environment);
+            // In the child process the whole doc command runs in.
+            const int code = runCommand({"run", "--in-process", path, scenario}, played, problems, environment);
             transcript = played.str();
             return code == kExitOk;
         };
@@ -118,5 +146,7 @@ int commandDoc(const std::vector<std::string>& arguments, std::ostream& out, std
     out << doc;
     return kExitOk;
 }
+
+}  // namespace
 
 }  // namespace plughost::command

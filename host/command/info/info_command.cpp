@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "host/command/shared/arguments.h"
+#include "host/command/shared/containment.h"
 #include "host/command/shared/help.h"
 #include "host/command/shared/module_argument.h"
 #include "host/command/shared/i386_plughost.h"
@@ -35,14 +36,19 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
+int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                 const Environment& environment) {
     Arguments parsed;
-    if (!readArguments("info", arguments, {{"--json", false}}, parsed, err)) return kExitUsage;
+    if (!readArguments("info", arguments, {{"--json", false}, {"--timeout", true}, {"--in-process", false}}, parsed,
+                       err))
+        return kExitUsage;
     if (parsed.help) return out << helpText("info"), kExitOk;
-    const bool json = parsed.has("--json");
+    Containment containment;
+    if (!readContainment("info", arguments, parsed, containment, err)) return kExitUsage;
     if (parsed.positional.size() != 1) return usageError(err, "info", "name one module");
     std::string path;
     if (!locateModule("info", parsed.positional[0], environment, path, err)) return kExitModule;
@@ -50,6 +56,15 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
                       handOverToI386Plughost("info", arguments, parsed.positional, {path}, environment.program, out,
                                              err, code))
         return code;
+    const bool json = parsed.has("--json");
+    return runContained(
+        containment, [&](std::ostream& out, std::ostream& err) { return showInfo(path, json, out, err); }, out, err);
+}
+
+namespace {
+
+// What the module says of itself, on `out`.
+int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     Description d;
     std::string error;
     if (!describe(path, d, error)) return err << "plughost info: " << error << "\n", kExitModule;
@@ -103,5 +118,7 @@ int commandInfo(const std::vector<std::string>& arguments, std::ostream& out, st
     printTable(out, rows, "  ");
     return kExitOk;
 }
+
+}  // namespace
 
 }  // namespace plughost::command

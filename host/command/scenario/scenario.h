@@ -31,8 +31,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/protocol/instance.h"
@@ -101,6 +103,34 @@ struct Command {
 struct ScenarioError {
     int line = 0;
     std::string message;
+};
+
+// An enumeration list as scenario values name its entries: the text, and
+// each name's value (the first entry of a name counts), read once per list.
+struct ScenarioList {
+    std::string text;
+    std::unordered_map<std::string, int32_t> values;
+};
+
+// Reads a scenario line by line against a module's pin table, carrying what
+// one line means for the next (the lists given, host lines first, the opens
+// so far), so that a scenario of any length is read in constant memory.
+class ScenarioReader {
+public:
+    explicit ScenarioReader(const std::vector<PinInfo>& pins);
+    // Line number `line`: true with `command` when it holds one; false for
+    // a blank line, a comment, or an error (added to `errors`).
+    bool readLine(std::string source, int line, Command& command, std::vector<ScenarioError>& errors,
+                  std::vector<ScenarioError>* warnings = nullptr);
+
+private:
+    const std::vector<PinInfo>& pins_;
+    std::map<int32_t, ScenarioList> tableLists_;  // the lists of the pin table, by pin
+    std::map<int32_t, ScenarioList> givenLists_;  // the last `list` line of each pin so far
+    bool pastHost_ = false, opened_ = false, guiOpened_ = false;
+    // Where each part was closed: a closed part is gone, so nothing after
+    // reaches it and no open brings it back.
+    int dspClosedAt_ = 0, guiClosedAt_ = 0;
 };
 
 // Parses a whole scenario against a module's pin table; every error is

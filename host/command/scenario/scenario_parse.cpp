@@ -79,7 +79,7 @@ enum class ValueUse { Set, Edit, Expect };
 
 // `list`: the enumeration list an Enum value may name an entry of (the
 // pin's own, or the one a `list` line gave it); null for none.
-bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, const std::string* list, Value& value,
+bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, const ScenarioList* list, Value& value,
                 std::string& error) {
     const std::string& text = token.text;
     const std::string what = "pin " + pinLabel(pin) + " is " + datatypeName(pin.datatype);
@@ -120,14 +120,18 @@ bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, const std:
         }
         case kPinEnum: {
             bool ok = !token.quoted && parseInt32(text, value.intValue);
-            if (!ok && list) ok = findEnumValue(*list, text, value.intValue);
+            if (!ok && list) {
+                const auto found = list->values.find(text);
+                ok = found != list->values.end();
+                if (ok) value.intValue = found->second;
+            }
             if (ok && use == ValueUse::Set && (value.intValue < -32768 || value.intValue > 32767)) {
                 error = "bad value " + quoted(text) + ": " + what + ", stored in 16 bits (-32768 to 32767)";
                 return false;
             }
             if (!ok) {
                 error = "bad value " + quoted(text) + ": " + what + ", which takes an integer" +
-                        (list ? " or an entry of " + quoted(*list) : std::string());
+                        (list ? " or an entry of " + quoted(list->text) : std::string());
                 return false;
             }
             return true;
@@ -149,8 +153,9 @@ bool parseValue(const Token& token, const PinInfo& pin, ValueUse use, const std:
 class LineParser {
 public:
     LineParser(const std::vector<Token>& tokens, const std::vector<PinInfo>& pins,
-               const std::map<int32_t, std::string>& lists, Command& command)
-        : tokens_(tokens), pins_(pins), lists_(lists), command_(command) {}
+               const std::map<int32_t, ScenarioList>& tableLists, const std::map<int32_t, ScenarioList>& givenLists,
+               Command& command)
+        : tokens_(tokens), pins_(pins), tableLists_(tableLists), givenLists_(givenLists), command_(command) {}
 
     bool parse(std::string& error);
 
@@ -201,14 +206,15 @@ private:
 
     const std::vector<Token>& tokens_;
     // The enumeration list names of the current pin's values are looked up in.
-    const std::string* listOfPin() const {
-        if (pin().hasEnumList) return &pin().enumList;
-        const auto given = lists_.find(command_.pin);
-        return given == lists_.end() ? nullptr : &given->second;
+    const ScenarioList* listOfPin() const {
+        const auto& lists = pin().hasEnumList ? tableLists_ : givenLists_;
+        const auto found = lists.find(command_.pin);
+        return found == lists.end() ? nullptr : &found->second;
     }
 
     const std::vector<PinInfo>& pins_;
-    const std::map<int32_t, std::string>& lists_;  // the last `list` line of each pin so far
+    const std::map<int32_t, ScenarioList>& tableLists_;  // the lists of the pin table
+    const std::map<int32_t, ScenarioList>& givenLists_;  // the last `list` line of each pin so far
     Command& command_;
 };
 
@@ -388,10 +394,10 @@ bool LineParser::parseMidi(std::string& error) {
         if (startsWith(byte, "0x") || startsWith(byte, "0X")) byte = byte.substr(2);
         int value = 0;
         bool ok = !tokens_[i].quoted && !byte.empty() && byte.size() <= 2;
-        for (char c : byte) {
-            const int digit = hexDigit(c);
-            ok = ok && digit >= 0;
-            value = value * 16 + (digit < 0 ? 0 : digit);
+        for (size_t k = 0; ok && k < byte.size(); ++k) {
+            const int digit = hexDigit(byte[k]);
+            ok = digit >= 0;
+            value = value * 16 + digit;
         }
         if (!ok) {
             error = "bad hex byte " + quoted(word(i)) + " (a byte is one or two hexadecimal digits)";
@@ -435,84 +441,99 @@ bool LineParser::parseVolts(std::string& error) {
 
 }  // namespace
 
+ScenarioList readScenarioList(const std::string& text) {
+    ScenarioList list{text, {}};
+    std::vector<EnumEntry> entries;
+    std::string error;
+    if (parseEnumList(text, entries, error))
+        for (const EnumEntry& entry : entries) list.values.emplace(entry.name, entry.value);
+    return list;
+}
+
+ScenarioReader::ScenarioReader(const std::vector<PinInfo>& pins) : pins_(pins) {
+    for (const PinInfo& pin : pins)
+        if (pin.hasEnumList) tableLists_.emplace(pin.tablePin, readScenarioList(pin.enumList));
+}
+
+bool ScenarioReader::readLine(std::string source, int line, Command& command, std::vector<ScenarioError>& errors,
+                              std::vector<ScenarioError>* warnings) {
+    auto warn = [&](const std::string& message) {
+        if (warnings) warnings->push_back({line, message});
+    };
+    if (!source.empty() && source.back() == '\r') source.pop_back();
+    std::vector<Token> tokens;
+    std::string error;
+    if (!tokenize(source, tokens, error)) {
+        errors.push_back({line, error});
+        return false;
+    }
+    if (tokens.empty()) return false;
+    command = Command{};
+    command.line = line;
+    command.source = source.substr(source.find_first_not_of(" \t"));
+    LineParser parser(tokens, pins_, tableLists_, givenLists_, command);
+    if (!parser.parse(error)) {
+        errors.push_back({line, error});
+        return false;
+    }
+    if (command.kind == Command::Kind::Host && pastHost_) {
+        errors.push_back({line, "host settings come before every other line"});
+        return false;
+    }
+    if (command.kind != Command::Kind::Host) pastHost_ = true;
+    using Kind = Command::Kind;
+    if ((command.kind == Kind::Print || command.kind == Kind::Expect) && !opened_)
+        warn("a value read before any open: nothing has run yet, so it is the host's default");
+    if (command.kind == Kind::List) {
+        const PinInfo& pin = pins_[static_cast<size_t>(command.pin)];
+        // A list module's output: a GUI-side Enum output whose list comes from its control.
+        if (guiOpened_ && pin.datatype == kPinEnum && pin.direction == kPinOut && !pin.hasEnumList)
+            warn("a list given after the GUI part opened: a list module reads its list at open and "
+                 "on Update, not when the control reports a new one");
+        if (pin.datatype != kPinEnum)
+            warn("pin " + pinLabel(pin) + " is " + datatypeName(pin.datatype) +
+                 ", not a list: a control reports its list for a list pin; the module is given "
+                 "this one all the same");
+        givenLists_.insert_or_assign(command.pin, readScenarioList(command.listText));
+    }
+    const bool actsOnDsp = command.kind == Kind::Set || command.kind == Kind::Volts || command.kind == Kind::Midi ||
+                           command.kind == Kind::Run;
+    const bool actsOnGui = command.kind == Kind::Edit || command.kind == Kind::Changed ||
+                           command.kind == Kind::List || command.kind == Kind::Connect ||
+                           command.kind == Kind::Disconnect;
+    const int closedAt = command.kind == Kind::Open ? std::max(dspClosedAt_, guiClosedAt_)
+                         : actsOnDsp                ? dspClosedAt_
+                         : actsOnGui                ? guiClosedAt_
+                                                    : 0;
+    if (closedAt) {
+        errors.push_back({line, command.source.substr(0, command.source.find_first_of(" \t")) + " after close on line " +
+                                    std::to_string(closedAt) +
+                                    ": a closed part is gone and does not open again; close ends the scenario"});
+        return false;
+    }
+    if (command.kind == Kind::Close) {
+        if (command.part != Command::Part::Gui && !dspClosedAt_) dspClosedAt_ = line;
+        if (command.part != Command::Part::Dsp && !guiClosedAt_) guiClosedAt_ = line;
+    }
+    if (command.kind == Kind::Open) {
+        opened_ = true;
+        guiOpened_ = guiOpened_ || command.part != Command::Part::Dsp;
+    }
+    return true;
+}
+
 std::vector<Command> parseScenario(const std::string& text, const std::vector<PinInfo>& pins,
                                    std::vector<ScenarioError>& errors, std::vector<ScenarioError>* warnings) {
     std::vector<Command> commands;
-    std::map<int32_t, std::string> lists;
-    bool pastHost = false, opened = false, guiOpened = false;
-    // Where each part was closed: a closed part is gone, so nothing after
-    // reaches it and no open brings it back.
-    int dspClosedAt = 0, guiClosedAt = 0;
-    auto warn = [&](int line, const std::string& message) {
-        if (warnings) warnings->push_back({line, message});
-    };
+    ScenarioReader reader(pins);
     size_t start = 0;
     for (int line = 1; start < text.size(); ++line) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string source = text.substr(start, end - start);
-        start = end + 1;
-        if (!source.empty() && source.back() == '\r') source.pop_back();
-
-        std::vector<Token> tokens;
-        std::string error;
-        if (!tokenize(source, tokens, error)) {
-            errors.push_back({line, error});
-            continue;
-        }
-        if (tokens.empty()) continue;
         Command command;
-        command.line = line;
-        command.source = source.substr(source.find_first_not_of(" \t"));
-        LineParser parser(tokens, pins, lists, command);
-        if (!parser.parse(error)) {
-            errors.push_back({line, error});
-            continue;
-        }
-        if (command.kind == Command::Kind::Host && pastHost) {
-            errors.push_back({line, "host settings come before every other line"});
-            continue;
-        }
-        if (command.kind != Command::Kind::Host) pastHost = true;
-        using Kind = Command::Kind;
-        if ((command.kind == Kind::Print || command.kind == Kind::Expect) && !opened)
-            warn(line, "a value read before any open: nothing has run yet, so it is the host's default");
-        if (command.kind == Kind::List) {
-            const PinInfo& pin = pins[static_cast<size_t>(command.pin)];
-            // A list module's output: a GUI-side Enum output whose list comes from its control.
-            if (guiOpened && pin.datatype == kPinEnum && pin.direction == kPinOut && !pin.hasEnumList)
-                warn(line, "a list given after the GUI part opened: a list module reads its list at open and "
-                           "on Update, not when the control reports a new one");
-            if (pin.datatype != kPinEnum)
-                warn(line, "pin " + pinLabel(pin) + " is " + datatypeName(pin.datatype) +
-                               ", not a list: a control reports its list for a list pin; the module is given "
-                               "this one all the same");
-            lists[command.pin] = command.listText;
-        }
-        const bool actsOnDsp = command.kind == Kind::Set || command.kind == Kind::Volts ||
-                               command.kind == Kind::Midi || command.kind == Kind::Run;
-        const bool actsOnGui = command.kind == Kind::Edit || command.kind == Kind::Changed ||
-                               command.kind == Kind::List || command.kind == Kind::Connect ||
-                               command.kind == Kind::Disconnect;
-        const int closedAt = command.kind == Kind::Open ? std::max(dspClosedAt, guiClosedAt)
-                             : actsOnDsp                ? dspClosedAt
-                             : actsOnGui                ? guiClosedAt
-                                                        : 0;
-        if (closedAt) {
-            errors.push_back({line, command.source.substr(0, command.source.find_first_of(" \t")) +
-                                        " after close on line " + std::to_string(closedAt) +
-                                        ": a closed part is gone and does not open again; close ends the scenario"});
-            continue;
-        }
-        if (command.kind == Kind::Close) {
-            if (command.part != Command::Part::Gui && !dspClosedAt) dspClosedAt = line;
-            if (command.part != Command::Part::Dsp && !guiClosedAt) guiClosedAt = line;
-        }
-        if (command.kind == Kind::Open) {
-            opened = true;
-            guiOpened = guiOpened || command.part != Command::Part::Dsp;
-        }
-        commands.push_back(std::move(command));
+        if (reader.readLine(text.substr(start, end - start), line, command, errors, warnings))
+            commands.push_back(std::move(command));
+        start = end + 1;
     }
     return commands;
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "host/command/scenario/sample_sources.h"
+#include "host/loader/activity.h"
 #include "host/report/interface_findings.h"
 #include "host/report/pin_text.h"
 #include "host/text/text.h"
@@ -34,6 +35,7 @@ bool ScenarioRunner::ensureInstance() {
 
 bool ScenarioRunner::execute(const Command& command) {
     using Kind = Command::Kind;
+    noteAction("line " + std::to_string(command.line) + ": " + command.source);
     if (settings_.echoCommands) out_ << "> " << command.source << "\n";
     if (settings_.journal) *settings_.journal << command.source << "\n";
     current_ = &command;
@@ -220,7 +222,8 @@ void ScenarioRunner::expect(const Command& command) {
                                 formatHeldValue(instance, pin);
     out_ << "  FAILED: expected " << expected << ", actual " << formatHeldValue(instance, pin) << "\n";
     ++expectFailures_;
-    failureMessages_.push_back("line " + std::to_string(command.line) + ": " + message);
+    if (failureMessages_.size() < kKeptFindings)
+        failureMessages_.push_back("line " + std::to_string(command.line) + ": " + message);
 }
 
 }  // namespace plughost::command

@@ -53,7 +53,8 @@ public:
     Instance::Options& options() { return options_; }
 
     int expectFailures() const { return expectFailures_; }
-    // Each expectation that failed, as "line N: message".
+    // Each expectation that failed, as "line N: message" (the first
+    // kKeptFindings of them; expectFailures() counts them all).
     const std::vector<std::string>& failureMessages() const { return failureMessages_; }
     // Findings about the module: what the host saw (bad requests, misuse);
     // the first kKeptFindings of them, and how many there were.

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "host/command/shared/environment.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 
@@ -77,6 +78,13 @@ bool readArguments(const std::string& command, const std::vector<std::string>& a
     if (parseArguments(arguments, options, parsed, error)) return true;
     usageError(err, command, error);
     return false;
+}
+
+bool parseSeconds(const std::string& text, double& seconds) {
+    float value;
+    if (!parseFloat(text, value) || !(value >= 0.0f) || value > 86400.0f) return false;
+    seconds = value;
+    return true;
 }
 
 }  // namespace plughost::command

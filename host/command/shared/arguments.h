@@ -42,4 +42,7 @@ int usageError(std::ostream& err, const std::string& command, const std::string&
 bool readArguments(const std::string& command, const std::vector<std::string>& arguments,
                    const std::vector<OptionRule>& options, Arguments& parsed, std::ostream& err);
 
+// Seconds from 0 to 86400 (a day); false for anything else.
+bool parseSeconds(const std::string& text, double& seconds);
+
 }  // namespace plughost::command

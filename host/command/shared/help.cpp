@@ -7,14 +7,16 @@ namespace {
 const char kGeneral[] =
     "usage: plughost <command> [options] ...\n"
     "\n"
-    "  plughost info [--json] <module>\n"
+    "  plughost info [--json] [--timeout S] [--in-process] <module>\n"
     "      identifier, about text, flags, interface version and pin table\n"
-    "  plughost run [--trace] [--transcript FILE] [--series FILE.csv] <module> [<scenario>|-]\n"
+    "  plughost run [--trace] [--transcript FILE] [--series FILE.csv] [--timeout S] [--in-process]\n"
+    "               <module> [<scenario>|-]\n"
     "      plays a scenario (from standard input without a file) and checks its expect lines\n"
     "  plughost check [--json] [--time S | --sequences N] [--timeout S] [--seed N] [--checks a,b]\n"
     "                 [--record FILE] <module>...\n"
     "      validates modules of this interface, each check in a child process\n"
-    "  plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] <module>...\n"
+    "  plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] [--timeout S]\n"
+    "               [--in-process] <module>...\n"
     "      the module reference in Markdown\n"
     "  plughost help [<command> | scenario]\n"
     "      this text, a command's options, or the scenario language\n"
@@ -27,31 +29,56 @@ const char kGeneral[] =
     "Options take their value as --name value or --name=value; every command\n"
     "takes -h or --help. Exit codes: 0 fine, 1 findings (failed expectations, failed or\n"
     "crashed or hung checks, an out-of-date file), 2 bad command line, scenario or file,\n"
-    "3 a module does not load or cannot be created.\n";
+    "3 a module does not load, cannot be created, crashes or hangs.\n"
+    "\n"
+    "info, run and doc work on the modules in a child process (on Linux; on Windows in\n"
+    "plughost's own): a module that crashes, or whose call into it gives no answer in\n"
+    "--timeout S seconds (default 10, 0 for no limit), is reported with what plughost was\n"
+    "doing, and the exit code is 3; --in-process runs the command in plughost's own\n"
+    "process, for a debugger.\n"
+    "\n"
+    "A module's texts (identifier, name, about text, pin names, defaults, lists) are its\n"
+    "own bytes, in the ANSI code page of the Windows it runs on (Windows-1252 for the\n"
+    "set-ups the shipped modules are tested on); plughost prints them unchanged, in quotes\n"
+    "with \\xNN for a byte outside printable ASCII. --json is UTF-8: UTF-8 passes\n"
+    "unchanged and any other byte is \\udcNN, which decoders with surrogate escapes turn\n"
+    "back into the same byte.\n";
 
 const char kInfo[] =
-    "usage: plughost info [--json] <module>\n"
+    "usage: plughost info [--json] [--timeout S] [--in-process] <module>\n"
     "\n"
     "What a module tells a host: the properties record (identifier, name, flags,\n"
     "interface version, about text) and the pin table with the DSP numbering.\n"
     "\n"
-    "  --json    the same as one JSON object\n";
+    "  --json          the same as one JSON object (UTF-8; a module text's bytes that are\n"
+    "                  no UTF-8, such as Windows-1252 letters, as \\udcNN)\n"
+    "  --timeout S     seconds a call into the module may take (default 10, 0 for no limit)\n"
+    "  --in-process    load the module in plughost's own process, not a child, for a\n"
+    "                  debugger\n";
 
 const char kRun[] =
-    "usage: plughost run [--trace] [--transcript FILE] [--series FILE.csv] <module> [<scenario>|-]\n"
+    "usage: plughost run [--trace] [--transcript FILE] [--series FILE.csv] [--timeout S] [--in-process]\n"
+    "                    <module> [<scenario>|-]\n"
     "\n"
     "Plays a scenario on one instance of the module and prints each line with the GUI\n"
     "writes it caused, printed values, expectations and findings; the first lines name\n"
     "the module and the host's start-up setting. Without a scenario file (or with -) the\n"
     "scenario comes from standard input. Exit 1 when an expectation fails or the module\n"
     "misuses the interface. `plughost help scenario` describes the scenario lines.\n"
+    "A scenario is read line by line as it runs, from a file, a pipe or a FIFO. One that\n"
+    "can be read twice (a file, standard input from a file) has every line checked\n"
+    "before the first runs; one from a pipe runs up to the first line in error.\n"
     "\n"
     "  --trace              every request between host and module, both ways\n"
     "  --transcript FILE    also write the transcript to FILE\n"
     "  --series FILE.csv    one CSV row per sample: clock, input, relayed value, GUI writes;\n"
     "                       input is what the audio line carries (0.1 is 1 V, as a scenario's\n"
     "                       volts lines take it), relayed is the value the DSP part sends\n"
-    "                       to the GUI part (volts for a voltage module)\n";
+    "                       to the GUI part (volts for a voltage module)\n"
+    "  --timeout S          seconds a call into the module may take (default 10, 0 for no\n"
+    "                       limit); a module that crashes or hangs is reported with the\n"
+    "                       scenario line it was playing\n"
+    "  --in-process         run in plughost's own process, not a child, for a debugger\n";
 
 const char kCheck[] =
     "usage: plughost check [--json] [--time S | --sequences N] [--timeout S] [--seed N] [--checks a,b]\n"
@@ -91,7 +118,8 @@ const char kCheck[] =
     "    threads       DSP parts on two audio threads, GUI parts on the interface thread\n";
 
 const char kDoc[] =
-    "usage: plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] <module>...\n"
+    "usage: plughost doc [--notes DIR] [--examples DIR] [-o FILE | --check FILE] [--timeout S]\n"
+    "                    [--in-process] <module>...\n"
     "\n"
     "The module reference in Markdown: each module's about text and pin table, as its\n"
     "file describes itself, with the notes DIR/<name>/reference.md and the examples\n"
@@ -100,7 +128,10 @@ const char kDoc[] =
     "  --notes DIR              the folder of the modules' notes (modules/ of the sources)\n"
     "  --examples DIR           the folder of the example scenarios\n"
     "  -o FILE, --output FILE   write it to FILE instead of standard output\n"
-    "  --check FILE             exit 1 unless FILE holds exactly what would be written\n";
+    "  --check FILE             exit 1 unless FILE holds exactly what would be written\n"
+    "  --timeout S              seconds a call into a module may take (default 10, 0 for\n"
+    "                           no limit)\n"
+    "  --in-process             run in plughost's own process, not a child, for a debugger\n";
 
 const char kScenario[] =
     "The scenario language of plughost run.\n"

@@ -22,6 +22,7 @@ bool describe(const std::string& path, Description& description, std::string& er
     auto library = ModuleLibrary::load(path, error);
     if (!library) return false;
     description.file = baseName(path);
+    noteAction("getModuleProperties");
     ModuleProperties properties;
     std::memset(&properties, 0, sizeof properties);
     properties.flags = 0x5A5A5A5A;
@@ -34,12 +35,14 @@ bool describe(const std::string& path, Description& description, std::string& er
     description.flagsWritten = properties.flags != 0x5A5A5A5A;
     description.flags = properties.flags;
     description.interfaceVersion = properties.interfaceVersion;
+    noteAction("makeModule and the pin table");
     Instance instance(*library);
     if (!instance.create()) {
         error = path + ": makeModule answered null";
         return false;
     }
     description.pins = instance.pins();
+    noteAction("closing the instance");
     return true;
 }
 

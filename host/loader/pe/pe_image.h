@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ struct Binding;
 class Image {
 public:
     // Null with `error` ("does not load: ...") when the file is not a PE32
-    // DLL this loader can place, imports what plughost does not provide, or
-    // its DllMain answers FALSE.
-    static std::unique_ptr<Image> load(const std::string& path, std::string& error);
+    // DLL this loader can place, is damaged (pe_layout.h), imports what
+    // plughost does not provide, or its DllMain answers FALSE. The exports in
+    // `calledExports` must lie in executable sections.
+    static std::unique_ptr<Image> load(const std::string& path, std::string& error,
+                                       const std::vector<std::string>& calledExports = {});
     // Process detach, then the image is unmapped.
     ~Image();
 
@@ -65,10 +68,10 @@ public:
 
 private:
     Image() = default;
-    // Maps, relocates and binds the image, sets up its TLS and protections.
-    bool place(FileBytes& file, const Layout& layout, const std::vector<Binding>& bindings, std::string& why);
-    bool setUpTls(uint8_t* bytes, const Layout& layout, std::string& why);
-    void protectSections(const Layout& layout);
+    // Maps, relocates, checks and binds the image, sets up its TLS and
+    // protections.
+    bool place(FileBytes& file, const Layout& layout, const std::vector<Binding>& bindings,
+               const std::vector<std::string>& calledExports, std::string& why);
     // TLS callbacks, then DllMain, with `reason`; DllMain's answer.
     bool notifyAttach(uint32_t reason);
 
@@ -77,8 +80,11 @@ private:
     uint32_t size_ = 0;
     uint32_t preferredBase_ = 0;
     uint32_t entryPoint_ = 0;          // DllMain's address, 0 without one
-    uint32_t exportDirectory_ = 0;     // RVA and size of the export directory
-    uint32_t exportDirectorySize_ = 0;
+    // The exports, read once while the image was checked: RVAs by ordinal
+    // (0 for none or forwarded) and by name.
+    uint32_t ordinalBase_ = 0;
+    std::vector<uint32_t> functionRvas_;
+    std::map<std::string, uint32_t> namedRvas_;
     std::vector<uint32_t> tlsCallbacks_;
     int32_t tlsIndex_ = -1;
     uint32_t relocationsApplied_ = 0;
