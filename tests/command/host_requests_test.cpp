@@ -27,6 +27,7 @@ struct RecordingHost {
     int32_t sampleClock() const { return 700; }
     int32_t bufferStartClock() const { return 640; }
     float* pinBuffer(int32_t dspPin) { return dspPin == 2 ? samples : nullptr; }
+    bool holdsDspPin(int32_t dspPin) const { return dspPin >= 0 && dspPin < 3; }
     void sleep() { asleep = true; }
     int32_t dspPinCount() const { return 3; }
     void addEvent(const DspEvent& event) { events.push_back(event); }
@@ -75,6 +76,7 @@ TEST(HostRequests, BadRequestsAreFindingsAndChangeNothing) {
         {Part::Dsp, kDspHostSetPinStatus, 9, "change notice on unknown DSP pin 9"},
         {Part::Dsp, kDspHostSetPinStatus, -1, "change notice on unknown DSP pin -1"},
         {Part::Dsp, 99, 0, "unknown DSP host request 99"},
+        {Part::Dsp, kDspHostGetPinBuffer, 9, "GetPinBuffer for unknown DSP pin 9"},
         {Part::Gui, kGuiHostGetPinText, 3, "GUI host request 7 for unknown pin 3"},
         {Part::Gui, kGuiHostSetPinValue, -1, "GUI host request 15 for unknown pin -1"},
         {Part::Gui, kGuiHostGetPinValue, 2, "GetPinValue without a cell on pin 2"},
