@@ -92,9 +92,12 @@ struct SharedJournal {
 bool startChild(const std::string& program, const std::string& path, const CheckOptions& options, size_t first,
                 const std::string& journalName, HANDLE output, PROCESS_INFORMATION& process) {
     std::wstring line = quoteArgument(widen(program)) + L" check --child " + std::to_wstring(first) + L" --journal " +
-                        quoteArgument(widen(journalName)) + L" --time " + widen(secondsText(options.seconds)) +
-                        L" --seed " + std::to_wstring(options.seed);
-    if (options.sequences > 0) line += L" --sequences " + std::to_wstring(options.sequences);
+                        quoteArgument(widen(journalName)) + L" --seed " + std::to_wstring(options.seed);
+    // A count of sequences replaces the time; the command line takes one of the two.
+    if (options.sequences > 0)
+        line += L" --sequences " + std::to_wstring(options.sequences);
+    else
+        line += L" --time " + widen(secondsText(options.seconds));
     if (!options.recordPath.empty()) line += L" --record " + quoteArgument(widen(options.recordPath));
     if (!options.only.empty()) {
         std::string only;
