@@ -506,7 +506,10 @@ TEST(Doc, GeneratesTheReferenceAndChecksACommittedCopy) {
     ASSERT_NE(at, std::string::npos) << stale.err;
     std::vector<std::string> repair;
     std::istringstream words(stale.err.substr(at + lead.size(), stale.err.find('\n', at) - at - lead.size()));
-    for (std::string word; words >> word;) repair.push_back(word);
+    // As a shell reads it: a word in single quotes stands without them.
+    for (std::string word; words >> word;)
+        repair.push_back(word.size() >= 2 && word.front() == '\'' && word.back() == '\'' ? word.substr(1, word.size() - 2)
+                                                                                       : word);
     EXPECT_EQ(plughost(repair).code, 0) << stale.err;
     EXPECT_EQ(plughost(joinedWords(check, both)).code, 0) << "after the repair";
 
