@@ -10,12 +10,12 @@
 namespace dsp2gui {
 namespace {
 
-// The relay family's layout: the two relay rows, then one input and one output.
+// The relay family's layout: the two link rows, then one input and one output.
 using Pins = RelayPin;
 
 constexpr auto kPins = relayPinTable<Pins>({
-    relayOutPin(kPinText),
-    relayInPin(kPinText),
+    linkOutPin(kPinText),
+    linkInPin(kPinText),
     {"Int", kPinIn, kPinInt, nullptr, nullptr, kPinFlagsDsp},
     {"Hex", kPinOut, kPinText, nullptr, nullptr, kPinFlagsGui},
 });
