@@ -106,6 +106,15 @@ std::string quotedWith(std::string_view text, bool json) {
 
 std::string quoted(std::string_view text) { return quotedWith(text, false); }
 
+std::string shellWord(std::string_view word) {
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789/._-+,:=@%") == std::string_view::npos;
+    if (plain) return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string formatFloat(float value) {
     if (value != value) {
         const uint32_t bits = bitsOf(value);

@@ -13,6 +13,10 @@ namespace plughost {
 // above 0x7E escaped (\" \\ \n \t \r \xNN).
 std::string quoted(std::string_view text);
 
+// A word of a command line to paste into a POSIX shell: as it is when it
+// holds only letters, digits and /._-+,:=@%, else in single quotes.
+std::string shellWord(std::string_view word);
+
 // The shortest decimal that reads back as the same float; "-0", "inf",
 // "-inf"; "nan" and "-nan" for the default quiet NaNs, "nan(0x7fc00001)"
 // with the bit pattern for any other.

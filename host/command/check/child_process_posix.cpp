@@ -14,31 +14,13 @@
 #include <string>
 
 #include "host/command/check/child_process.h"
+#include "host/command/shared/signal_name.h"
 
 namespace plughost::command {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string signalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGKILL:
-            return "SIGKILL";
-        default:
-            return "signal " + std::to_string(signal);
-    }
-}
 
 // One check in a forked child: its result comes through a pipe, what it
 // prints through another, and the journal lives in memory both share.

@@ -14,20 +14,11 @@
 #include "host/command/shared/module_argument.h"
 #include "host/command/subcommands.h"
 #include "host/loader/module_library.h"
+#include "host/text/text.h"
 
 namespace plughost::command {
 
 namespace {
-
-// A word of a command line to paste into a shell: quoted where it must be.
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                               "0123456789/._-+,:=@%") == std::string::npos;
-    if (plain) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 int writeReference(const Arguments& parsed, const std::vector<std::string>& paths, std::ostream& out,
                    std::ostream& err, const Environment& environment);

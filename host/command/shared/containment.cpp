@@ -8,6 +8,8 @@
 
 #include "host/loader/activity.h"
 #include "host/command/shared/environment.h"
+#include "host/text/text.h"
+#include "host/command/shared/signal_name.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -39,38 +41,8 @@ int guardedWork(const std::function<int(std::ostream&, std::ostream&)>& work, st
 // The command again, run in this process: what to give a debugger.
 std::string rerunHint(const Containment& containment) {
     std::string line = "plughost " + containment.command + " --in-process";
-    for (const std::string& argument : containment.arguments) {
-        const bool plain = !argument.empty() && argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"
-                                                                           "qrstuvwxyz0123456789_./=:+,-") ==
-                                                    std::string::npos;
-        if (plain) {
-            line += " " + argument;
-            continue;
-        }
-        line += " '";
-        for (const char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += "'";
-    }
+    for (const std::string& argument : containment.arguments) line += " " + shellWord(argument);
     return line;
-}
-
-std::string signalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGKILL:
-            return "SIGKILL";
-        default:
-            return "signal " + std::to_string(signal);
-    }
 }
 
 // A stream buffer that writes to a file descriptor (the child's end of a pipe).
