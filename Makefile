@@ -15,7 +15,8 @@
 # make docs     docs/modules.md, the archive's manual docs/manual.html and the
 #               sampling plots anew from the built modules
 # make fuzz     the fuzzers for longer (FUZZ_SECONDS each, default 600); keeps
-#               the inputs that found new coverage in tests/fuzz/corpus/
+#               the inputs that found new coverage in tests/fuzz/corpus/;
+#               FUZZ_ONLY="pe_image scenario" runs only the named targets or modules
 # make bench    the hot paths timed beside their peers, instruction counts,
 #               memory per instance and the sizes of the shipped files
 # make bench-baseline  adds the instruction budgets of paths that have none

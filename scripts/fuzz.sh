@@ -5,16 +5,20 @@
 # and per module (executions, host actions and calls, coverage, findings);
 # fails when any run found a fault (its reproducer is in build/fuzz/fuzz-long/).
 #   scripts/fuzz.sh [SECONDS]      (default 600; FUZZ_JOBS runs at once, default 2)
+# FUZZ_ONLY="pe_image scenario" runs only the runs whose corpus or module is named.
 set -u
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${FUZZ_JOBS:-2}
 [ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz >/dev/null || exit 1
 cmake --build --preset fuzz -j 2 || exit 1
-list=build/fuzz/fuzz-targets.txt
 work=build/fuzz/fuzz-long
 rm -rf "$work/results"
 mkdir -p "$work/results"
+list=$work/runs.txt
+awk -v only="${FUZZ_ONLY:-}" '
+    BEGIN { n = split(only, names, " "); for (i = 1; i <= n; i++) wanted[names[i]] = 1 }
+    n == 0 || ($3 in wanted) || ($1 == "sequence" && $4 in wanted)' build/fuzz/fuzz-targets.txt >"$list"
 # Reproducers newer than this stamp are this run's findings.
 touch "$work/started"
 

@@ -32,17 +32,19 @@ ModuleFormat moduleFormat(const std::string& path) {
     const std::streamsize got = file.gcount();
     if (got >= 5 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
         return head[4] == 2 ? ModuleFormat::Elf64 : ModuleFormat::Elf32;
-    if (got < 2 || head[0] != 'M' || head[1] != 'Z') return ModuleFormat::Unknown;
-    if (got < 64) return ModuleFormat::PeDamaged;
+    const bool dosSignature = got >= 2 && head[0] == 'M' && head[1] == 'Z';
+    if (got < 64) return dosSignature ? ModuleFormat::PeDamaged : ModuleFormat::Unknown;
     // The DOS header names where the PE header starts: its signature, the
-    // machine, and after the file header the optional header's magic.
+    // machine, and after the file header the optional header's magic. A
+    // Windows file whose "MZ" was damaged is still known by its PE header.
     const uint32_t peOffset = little(head + 0x3C, 4);
     unsigned char pe[26] = {};
     file.clear();
     file.seekg(peOffset);
     file.read(reinterpret_cast<char*>(pe), sizeof pe);
-    if (file.gcount() != sizeof pe || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
-        return ModuleFormat::PeDamaged;
+    const bool peSignature = file.gcount() >= 4 && pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0;
+    if (!dosSignature) return peSignature ? ModuleFormat::PeDamaged : ModuleFormat::Unknown;
+    if (!peSignature || file.gcount() != sizeof pe) return ModuleFormat::PeDamaged;
     const uint32_t machine = little(pe + 4, 2);
     const uint32_t magic = little(pe + 24, 2);
     if (machine == 0x14C && magic == 0x10B) return ModuleFormat::Pe32;
@@ -109,7 +111,7 @@ const char* moduleFormatDescription(ModuleFormat format) {
         case ModuleFormat::PeOther:
             return "a Windows module for another processor";
         case ModuleFormat::PeDamaged:
-            return "a damaged Windows module (its PE header is missing or cut short)";
+            return "a damaged Windows module (its DOS or PE header is damaged or cut short)";
     }
     return "?";
 }

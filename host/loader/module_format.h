@@ -16,7 +16,7 @@ enum class ModuleFormat {
     Pe32,        // PE32 for i386: a 32-bit Windows module, the shipped kind
     Pe32Plus,    // PE32+: a 64-bit Windows module
     PeOther,     // a PE image for another machine
-    PeDamaged,   // starts as a Windows module ("MZ") but its PE header is missing or cut short
+    PeDamaged,   // a Windows module ("MZ", or "PE\0\0" where e_lfanew points) with its DOS or PE header damaged
 };
 
 // Only a regular file is opened: a pipe or a device is Unknown, and none of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/loader/module_memory.h"
 #include "host/protocol/answer_requests.h"
 
 namespace plughost {
@@ -26,13 +27,27 @@ Instance::~Instance() {
 bool Instance::create() {
     dspPlug_ = static_cast<DspPlug*>(library_.makeModule(0, kMakeDspPart, &Instance::hostCallback, this));
     guiPlug_ = static_cast<GuiPlug*>(library_.makeModule(0, kMakeGuiPart, &Instance::hostCallback, this));
-    if (!dspPlug_ || !guiPlug_) return false;
-    readPinTable();
+    if (!dspPlug_ || !guiPlug_) {
+        createProblem_ = std::string("makeModule answered null for the ") + (dspPlug_ ? "GUI part" : "DSP part");
+        return false;
+    }
+    // A part the host cannot read is never called; the other is closed as usual.
+    DspPlug dspCopy;
+    GuiPlug guiCopy;
+    createProblem_.clear();
+    if (!copyModuleMemory(&dspCopy, dspPlug_, sizeof dspCopy)) {
+        createProblem_ = "makeModule's DSP part cannot be read: " + pointerWords(dspPlug_) + " is no readable memory";
+        dspPlug_ = nullptr;
+    } else if (!copyModuleMemory(&guiCopy, guiPlug_, sizeof guiCopy)) {
+        createProblem_ = "makeModule's GUI part cannot be read: " + pointerWords(guiPlug_) + " is no readable memory";
+        guiPlug_ = nullptr;
+    }
+    if (!createProblem_.empty() || !readPinTable()) return false;
     initialiseValues();
     return true;
 }
 
-void Instance::readPinTable() {
+bool Instance::readPinTable() {
     pins_.clear();
     int32_t dspNumber = 0;
     for (int32_t tablePin = 0; tablePin < 4096; ++tablePin) {
@@ -45,15 +60,24 @@ void Instance::readPinTable() {
         info.datatype = properties.datatype;
         info.flags = properties.flags;
         info.variable = properties.variable;
-        info.name = properties.name ? properties.name : "";
+        // The texts are the module's; a damaged one points anywhere.
+        const auto readText = [&](const char* text, const char* field, std::string& into) {
+            const std::string problem = readModuleText(text, into);
+            if (!problem.empty())
+                createProblem_ = "pin " + std::to_string(tablePin) + "'s " + field + " cannot be read: " + problem;
+            return problem.empty();
+        };
+        if (!readText(properties.name, "name", info.name) ||
+            !readText(properties.defaultValue, "default value", info.defaultValue) ||
+            !readText(properties.datatypeExtra, "enumeration list", info.enumList))
+            return false;
         info.hasDefault = properties.defaultValue != nullptr;
-        info.defaultValue = properties.defaultValue ? properties.defaultValue : "";
         info.hasEnumList = properties.datatypeExtra != nullptr;
-        info.enumList = properties.datatypeExtra ? properties.datatypeExtra : "";
         if (pinIsDspSide(info.flags)) info.dspNumber = dspNumber++;
         pins_.push_back(info);
     }
     dspPinCount_ = options_.pinCount >= 0 ? options_.pinCount : dspNumber;
+    return true;
 }
 
 void Instance::initialiseValues() {

@@ -115,8 +115,13 @@ public:
     Instance& operator=(const Instance&) = delete;
 
     // makeModule for both parts and the pin table walk; false when either
-    // part is not created.
+    // part is not created or cannot be read, or a text of the pin table cannot
+    // be read (createProblem says which).
     bool create();
+    // Why create() answered false, in words: "makeModule answered null for
+    // the GUI part",
+    // "pin 3's name cannot be read: 0x1000 is no readable memory".
+    const std::string& createProblem() const { return createProblem_; }
     // DSP part: sample rate, block size, then Open.
     void openDsp();
     void openGui(int32_t index = 0);
@@ -256,7 +261,7 @@ private:
     struct DspRequests;
     struct GuiRequests;
 
-    void readPinTable();
+    bool readPinTable();
     void initialiseValues();
     bool knownDspPin(int32_t index);
     PinInfo* dspPin(int32_t dspNumber);
@@ -289,6 +294,7 @@ private:
     Options options_;
     DspPlug* dspPlug_ = nullptr;
     GuiPlug* guiPlug_ = nullptr;
+    std::string createProblem_;
     bool dspOpen_ = false;
     std::vector<PinInfo> pins_;
     std::vector<PinValue> values_;

@@ -8,6 +8,11 @@
 //   RAW_CRASH           the GUI part dereferences null for a negative value
 //   RAW_HANG            the GUI part never returns from Connected
 //   RAW_UNKNOWN_BUFFER  asks for the sample buffer and buffer clock of a pin it lacks
+//   RAW_WILD_POINTERS   hands over the pointer the environment's RAW_WILD_POINTER
+//                       names: "identifier" into no memory, "about" running
+//                       into a page it may not read, pin 2's "pin-name" into
+//                       no memory, pin 3's "default" text of over a megabyte
+//                       with no terminator, a "gui-part" into no memory
 // and, built only as 32-bit Windows files for the i386 plughost's loader:
 //   RAW_FOREIGN_IMPORT  imports a KERNEL32 function plughost does not provide
 //   RAW_FAILING_DLLMAIN its DllMain answers FALSE to process attach
@@ -32,6 +37,15 @@
 #if defined(RAW_FOREIGN_IMPORT) || defined(RAW_FAILING_DLLMAIN)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#endif
+
+#if defined(RAW_WILD_POINTERS)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 #endif
 
 #if defined(_WIN32)
@@ -78,6 +92,37 @@ constexpr uint32_t kMagic = kDspPlugMagic;
 #endif
 
 void doNothing(void*, int32_t, int32_t) {}
+
+#if defined(RAW_WILD_POINTERS)
+bool wild(const char* field) {
+    const char* asked = std::getenv("RAW_WILD_POINTER");
+    return asked && std::strcmp(asked, field) == 0;
+}
+
+// No process maps its lowest pages.
+char* nowhere() { return reinterpret_cast<char*>(uintptr_t{0x1000}); }
+
+// "abc" and no terminator: the last bytes before a page no one may read.
+const char* runsIntoUnreadable() {
+#if defined(_WIN32)
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD before;
+    VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &before);
+#else
+    auto* pages = static_cast<char*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(pages + 4096, 4096, PROT_NONE);
+#endif
+    std::memcpy(pages + 4093, "abc", 3);
+    return pages + 4093;
+}
+
+// Readable, but longer than any text a host takes.
+const char* endless() {
+    static char text[(1 << 20) + 64];
+    std::memset(text, 'x', sizeof text - 1);
+    return text;
+}
+#endif
 
 #if defined(RAW_STACK_PROBE)
 // callback(plug, request, 0, 0, null, 0.0f) made with the stack 4 more than a
@@ -176,6 +221,10 @@ intptr_t dspDispatch(void* plug, int32_t request, int32_t index, int32_t value, 
             properties->datatype = row.datatype;
             properties->name = row.name;
             properties->flags = row.flags;
+#if defined(RAW_WILD_POINTERS)
+            if (index == 2 && wild("pin-name")) properties->name = nowhere();
+            if (index == 3 && wild("default")) properties->defaultValue = endless();
+#endif
             return 1;
         }
         case kDspGetProcessRoutine: {
@@ -257,6 +306,10 @@ RAW_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properti
     properties->identifier = "TEST RawRelay";
     properties->name = properties->identifier;
     properties->about = "TEST Raw Relay\nA module of the tests, written without the framework.";
+#if defined(RAW_WILD_POINTERS)
+    if (wild("identifier")) properties->identifier = properties->name = nowhere();
+    if (wild("about")) properties->about = runsIntoUnreadable();
+#endif
     return 1;
 }
 
@@ -274,6 +327,9 @@ RAW_EXPORT void* makeModule(int32_t index, int32_t type, HostCallback callback, 
         return &dsp->plug;
     }
     if (type == kMakeGuiPart) {
+#if defined(RAW_WILD_POINTERS)
+        if (wild("gui-part")) return nowhere();
+#endif
         auto* gui = new (std::nothrow) Gui{};
         if (!gui) return nullptr;
         gui->plug = {kGuiPlugMagic, 1, &guiDispatch, hostData, gui, {0, 0, 0, 0, 0}};

@@ -32,6 +32,7 @@ using plughost::startsWith;
 
 using commandtest::Outcome;
 using commandtest::plughost;
+using commandtest::ScopedVariable;
 using commandtest::shipped;
 using commandtest::testModule;
 
@@ -109,8 +110,8 @@ TEST(Info, ModuleOfAnotherKindSaysWhatItIs) {
 #endif
 }
 
-// A file that starts as a Windows module but whose PE header is missing or
-// damaged is reported as such, never with the system loader's complaint
+// A file that is a Windows module but whose DOS or PE header is damaged or
+// missing is reported as such, never with the system loader's complaint
 // about an ELF header.
 TEST(Info, DamagedWindowsModuleIsNotReadAsAnotherKind) {
     const std::string dos = "MZ" + std::string(0x3A, '\0');
@@ -124,6 +125,8 @@ TEST(Info, DamagedWindowsModuleIsNotReadAsAnotherKind) {
          "no PE signature at the offset its DOS header names (e_lfanew 0x7ffffff0)"},
         {"wrong_signature", dos + std::string("\x40\0\0\0", 4) + "PX\0\0" + std::string(64, '\0'),
          "no PE signature at the offset its DOS header names (e_lfanew 0x00000040)"},
+        {"dos_signature_damaged", "MX" + dos.substr(2) + std::string("\x40\0\0\0", 4) + "PE\0\0" + std::string(64, '\0'),
+         "its DOS header does not start with \"MZ\""},
     };
     for (const auto& c : cases) {
         const std::string path = testing::TempDir() + c.name + ".sem";
@@ -137,6 +140,39 @@ TEST(Info, DamagedWindowsModuleIsNotReadAsAnotherKind) {
         EXPECT_TRUE(contains(result.err, "a damaged Windows module")) << c.name << ": " << result.err;
 #endif
     }
+}
+
+// A module hands over texts and parts by pointer; a damaged one points into no
+// memory, into pages it may not read, or at texts that never end. Each is a
+// module problem naming the field, never a crash of plughost.
+TEST(Info, TextsAndPartsThatCannotBeReadAreNamed) {
+    const struct {
+        const char* pointer;  // what raw_wild_pointers damages
+        const char* problem;
+    } cases[] = {
+        {"identifier", ": getModuleProperties' identifier cannot be read: 0x1000 is no readable memory\n"},
+        {"about", ": getModuleProperties' about text cannot be read: it runs into unreadable memory after 3 bytes, "
+                  "with no terminator\n"},
+        {"pin-name", ": pin 2's name cannot be read: 0x1000 is no readable memory\n"},
+        {"default", ": pin 3's default value cannot be read: no terminator within its first 1048576 bytes\n"},
+        {"gui-part", ": makeModule's GUI part cannot be read: 0x1000 is no readable memory\n"},
+    };
+    const std::string module = testModule("raw_wild_pointers");
+    for (const auto& c : cases) {
+        const ScopedVariable damage("RAW_WILD_POINTER", c.pointer);
+        const Outcome info = plughost({"info", "--in-process", module});
+        EXPECT_EQ(info.code, 3) << c.pointer << ": " << info.err;
+        EXPECT_EQ(info.err, "plughost info: " + module + c.problem) << c.pointer;
+    }
+    {
+        const ScopedVariable damage("RAW_WILD_POINTER", "pin-name");
+        const Outcome run = plughost({"run", "--in-process", module}, "open\n");
+        EXPECT_EQ(run.code, 3);
+        EXPECT_EQ(run.err, "plughost run: " + module + ": pin 2's name cannot be read: 0x1000 is no readable memory\n");
+    }
+    // Undamaged, the same module loads.
+    const ScopedVariable sound("RAW_WILD_POINTER", "none");
+    EXPECT_EQ(plughost({"info", "--in-process", module}).code, 0);
 }
 
 // JSON keeps a UTF-8 path as UTF-8.

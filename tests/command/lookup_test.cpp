@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using commandtest::Outcome;
 using commandtest::plughost;
 using commandtest::plughostAs;
+using commandtest::ScopedVariable;
 using commandtest::shipped;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -92,32 +93,6 @@ std::string elf64Needing(const std::string& library) {
     put(sectionsAt + 128 + 0x28, 1, 4);  // its names
     return file;
 }
-
-// Sets an environment variable for one test and puts it back after.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        set(value);
-    }
-    ~ScopedVariable() { set(had_ ? old_.c_str() : nullptr); }
-
-    void set(const char* value) {
-#ifdef _WIN32
-        _putenv_s(name_, value ? value : "");
-#else
-        if (value)
-            setenv(name_, value, 1);
-        else
-            unsetenv(name_);
-#endif
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 class CurrentFolder {
 public:

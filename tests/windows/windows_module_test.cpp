@@ -190,6 +190,43 @@ public:
         ADD_FAILURE() << "no section holds " << rva;
         return 0;
     }
+    // The RVA of the file offset `at`, inside a section's raw data.
+    uint32_t rvaOf(uint32_t at) const {
+        const uint32_t count = bytes_[pe_ + 6] | bytes_[pe_ + 7] << 8, optionalSize = bytes_[pe_ + 20] | bytes_[pe_ + 21] << 8;
+        for (uint32_t i = 0, section = pe_ + 24 + optionalSize; i < count; ++i, section += 40)
+            if (at >= u32(section + 20) && at - u32(section + 20) < u32(section + 16))
+                return u32(section + 12) + at - u32(section + 20);
+        ADD_FAILURE() << "no section holds file offset " << at;
+        return 0;
+    }
+    // The file offset of the first 4-byte aligned word holding `value`.
+    uint32_t find32(uint32_t value) const {
+        for (uint32_t at = 0; at + 4 <= bytes_.size(); at += 4)
+            if (u32(at) == value) return at;
+        ADD_FAILURE() << "no word holds " << value;
+        return 0;
+    }
+    // The file offset of `text` with its terminator.
+    uint32_t findText(const std::string& text) const {
+        const std::string bytes(bytes_.begin(), bytes_.end());
+        const size_t at = bytes.find(std::string(text.c_str(), text.size() + 1));
+        EXPECT_NE(at, std::string::npos) << "no text " << text;
+        return static_cast<uint32_t>(at);
+    }
+    // Takes the word at `at` out of the base relocations: it then keeps its
+    // value wherever the image is loaded.
+    void unrelocate(uint32_t at) {
+        const uint32_t rva = rvaOf(at), table = fileOffset(u32(directoryField(5))), size = u32(directoryField(5) + 4);
+        for (uint32_t block = table; block < table + size && u32(block + 4) >= 8; block += u32(block + 4))
+            for (uint32_t entry = block + 8; entry < block + u32(block + 4); entry += 2) {
+                const uint32_t word = bytes_[entry] | bytes_[entry + 1] << 8;
+                if (word >> 12 == 3 && u32(block) + (word & 0xFFF) == rva) {
+                    bytes_[entry] = bytes_[entry + 1] = 0;
+                    return;
+                }
+            }
+        ADD_FAILURE() << "no base relocation for RVA " << rva;
+    }
     std::string write(const std::string& name) const {
         const std::string path = ::testing::TempDir() + name + ".sem";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes_.data()),
@@ -291,6 +328,21 @@ TEST(WindowsModules, AModuleThatFaultsWhileLoadingIsReportedAsItsCrash) {
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(contains(err.str(), path + " crashed with SIGSEGV in the module's code, during: "))
         << err.str();
+}
+
+// Damage in a module's data gives pointers into no memory: here the pin
+// table's pointer to pin 0's name. plughost names the text it cannot read
+// instead of faulting on it.
+TEST(WindowsModules, APinNameThatCannotBeReadIsAModuleProblem) {
+    DamagedFile file("int2guiint");
+    const uint32_t pointer = file.find32(file.u32(file.baseField()) + file.rvaOf(file.findText("DSP 2 GUI - Out")));
+    file.set32(pointer, 0x1000);
+    file.unrelocate(pointer);
+    const std::string path = file.write("wild_pin_name");
+    std::ostringstream out, err;
+    plughost::command::Environment environment;
+    EXPECT_EQ(plughost::command::runCommand({"info", path}, out, err, environment), 3);
+    EXPECT_EQ(err.str(), "plughost info: " + path + ": pin 0's name cannot be read: 0x1000 is no readable memory\n");
 }
 
 // What the runtime's start-up lock reads: the block's own address at FS:0x18

@@ -13,8 +13,7 @@ bool load(Module& module, const std::string& path) {
 std::unique_ptr<Instance> makeInstance(const Module& module, Instance::Options options, Findings& findings) {
     auto instance = std::make_unique<Instance>(*module.library, options);
     if (!instance->create()) {
-        const int32_t part = instance->dspPlug() ? kMakeGuiPart : kMakeDspPart;
-        findings.add("makeModule(0, " + std::to_string(part) + ") answered null");
+        findings.add(instance->createProblem());
         return nullptr;
     }
     return instance;

@@ -5,6 +5,7 @@
 
 #include "host/command/check/check_support.h"
 #include "host/command/check/export_table.h"
+#include "host/loader/module_memory.h"
 #include "host/report/pin_text.h"
 #include "host/text/enum_list.h"
 #include "host/text/text.h"
@@ -127,12 +128,19 @@ CheckResult checkProperties(const CheckInput& input) {
         findings.add("getModuleProperties(0): the identifier is not written");
         return findings.result("properties", "");
     }
-    const std::string identifier = properties.identifier;
+    std::string identifier, about;
+    if (const std::string problem = readModuleText(properties.identifier, identifier); !problem.empty()) {
+        findings.add("getModuleProperties(0): the identifier cannot be read: " + problem);
+        return findings.result("properties", "");
+    }
     if (identifier.empty()) findings.add("getModuleProperties(0): the identifier is empty");
     if (properties.name != properties.identifier)
         findings.add("getModuleProperties(0) name: expected the identifier's pointer, actual " +
                      (properties.name ? "another pointer" : std::string("null")));
-    if (!written(properties.about)) findings.add("getModuleProperties(0): no about text");
+    if (!written(properties.about))
+        findings.add("getModuleProperties(0): no about text");
+    else if (const std::string problem = readModuleText(properties.about, about); !problem.empty())
+        findings.add("getModuleProperties(0): the about text cannot be read: " + problem);
     findings.sameInt("getModuleProperties(0) interface version", kInterfaceVersion, properties.interfaceVersion);
     if (static_cast<uint32_t>(properties.reserved) != kUntouched)
         findings.add("getModuleProperties(0) reserved field: expected untouched, actual written " +

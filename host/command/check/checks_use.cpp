@@ -12,6 +12,7 @@
 #include "host/command/check/random_actions.h"
 #include "host/command/scenario/scenario_runner.h"
 #include "host/loader/module_library.h"
+#include "host/loader/module_memory.h"
 #include "host/report/pin_text.h"
 #include "host/engine/threaded_host.h"
 
@@ -184,7 +185,9 @@ CheckResult checkRandom(const CheckInput& input) {
         if (!record) return {"random", CheckStatus::Failed, "cannot write " + options.recordPath};
         ModuleProperties properties{};
         module.library->getModuleProperties(0, &properties);
-        record << "# " << (properties.identifier ? properties.identifier : "?") << ": seed " << options.seed << ", "
+        std::string identifier;
+        if (!properties.identifier || !readModuleText(properties.identifier, identifier).empty()) identifier = "?";
+        record << "# " << identifier << ": seed " << options.seed << ", "
                << options.sequences << " sequences\n";
     }
     const auto start = Clock::now();

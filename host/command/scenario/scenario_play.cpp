@@ -13,6 +13,7 @@
 #include "host/command/shared/files.h"
 #include "host/protocol/instance.h"
 #include "host/loader/module_library.h"
+#include "host/loader/module_memory.h"
 
 namespace plughost::command {
 
@@ -103,7 +104,7 @@ int playScenario(const PlayRequest& request, std::ostream& out, std::ostream& er
         noteAction("makeModule and the pin table");
         Instance reader(*library);
         if (!reader.create())
-            return err << "plughost run: " << request.modulePath << ": makeModule answered null\n", kExitModule;
+            return err << "plughost run: " << request.modulePath << ": " << reader.createProblem() << "\n", kExitModule;
         pins = reader.pins();
     }
 
@@ -137,7 +138,10 @@ int playScenario(const PlayRequest& request, std::ostream& out, std::ostream& er
     std::memset(&properties, 0, sizeof properties);
     noteAction("getModuleProperties");
     library->getModuleProperties(0, &properties);
-    const std::string title = properties.identifier ? properties.identifier : baseName(request.modulePath);
+    PropertyTexts texts;
+    if (const std::string problem = readPropertyTexts(properties, texts); !problem.empty())
+        return err << "plughost run: " << request.modulePath << ": " << problem << "\n", kExitModule;
+    const std::string title = properties.identifier ? texts.identifier : baseName(request.modulePath);
 
     std::unique_ptr<ScenarioRunner> runner;
     std::ofstream seriesFile;

@@ -25,8 +25,7 @@ bool ScenarioRunner::ensureInstance() {
     instance_ = std::make_unique<Instance>(library_, options_);
     instance_->onActionDone = [this] { takeRecords(); };
     if (!instance_->create()) {
-        creationError_ = std::string("makeModule answered null for the ") +
-                         (instance_->dspPlug() ? "GUI part" : "DSP part");
+        creationError_ = instance_->createProblem();
         return false;
     }
     if (observer_) observer_->instanceCreated(*instance_);

@@ -7,6 +7,7 @@
 #include "host/command/shared/files.h"
 #include "host/command/shared/module_lookup.h"
 #include "host/loader/module_library.h"
+#include "host/loader/module_memory.h"
 
 namespace plughost::command {
 
@@ -27,18 +28,23 @@ bool describe(const std::string& path, Description& description, std::string& er
     std::memset(&properties, 0, sizeof properties);
     properties.flags = 0x5A5A5A5A;
     description.result = library->getModuleProperties(0, &properties);
+    PropertyTexts texts;
+    if (const std::string problem = readPropertyTexts(properties, texts); !problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
     description.hasIdentifier = properties.identifier != nullptr;
-    description.identifier = properties.identifier ? properties.identifier : "";
-    description.name = properties.name ? properties.name : "";
+    description.identifier = texts.identifier;
+    description.name = texts.name;
     description.nameIsIdentifier = properties.name == properties.identifier;
-    description.about = properties.about ? properties.about : "";
+    description.about = texts.about;
     description.flagsWritten = properties.flags != 0x5A5A5A5A;
     description.flags = properties.flags;
     description.interfaceVersion = properties.interfaceVersion;
     noteAction("makeModule and the pin table");
     Instance instance(*library);
     if (!instance.create()) {
-        error = path + ": makeModule answered null";
+        error = path + ": " + instance.createProblem();
         return false;
     }
     description.pins = instance.pins();

@@ -1,0 +1,61 @@
+#include "host/loader/module_memory.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace plughost {
+
+namespace {
+
+// Texts are read a piece at a time, never across a page boundary, so that a
+// text ending just before an unreadable page is read whole.
+constexpr uintptr_t kPiece = 4096;
+
+}  // namespace
+
+std::string pointerWords(const void* pointer) {
+    char digits[2 * sizeof(uintptr_t)];
+    const auto end = std::to_chars(digits, digits + sizeof digits, reinterpret_cast<uintptr_t>(pointer), 16).ptr;
+    return "0x" + std::string(digits, end);
+}
+
+std::string readModuleText(const char* text, std::string& into) {
+    into.clear();
+    if (!text) return {};
+    char piece[kPiece];
+    const char* at = text;
+    while (into.size() < kModuleTextLimit) {
+        const size_t length = std::min<size_t>(kPiece - reinterpret_cast<uintptr_t>(at) % kPiece,
+                                               kModuleTextLimit - into.size());
+        if (!copyModuleMemory(piece, at, length)) {
+            if (into.empty()) return pointerWords(text) + " is no readable memory";
+            return "it runs into unreadable memory after " + std::to_string(into.size()) + " bytes, with no terminator";
+        }
+        if (const void* end = std::memchr(piece, 0, length)) {
+            into.append(piece, static_cast<size_t>(static_cast<const char*>(end) - piece));
+            return {};
+        }
+        into.append(piece, length);
+        at += length;
+    }
+    into.clear();
+    return "no terminator within its first " + std::to_string(kModuleTextLimit) + " bytes";
+}
+
+std::string readPropertyTexts(const ModuleProperties& properties, PropertyTexts& texts) {
+    const struct {
+        const char* text;
+        const char* field;
+        std::string& into;
+    } fields[] = {{properties.identifier, "identifier", texts.identifier},
+                  {properties.name, "name", texts.name},
+                  {properties.about, "about text", texts.about}};
+    for (const auto& field : fields)
+        if (const std::string problem = readModuleText(field.text, field.into); !problem.empty())
+            return std::string("getModuleProperties' ") + field.field + " cannot be read: " + problem;
+    return {};
+}
+
+}  // namespace plughost
