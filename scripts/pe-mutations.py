@@ -10,7 +10,8 @@ tool damages a file. Every copy goes through the i386 plughost under qemu:
 
 and is counted by how plughost ended:
 
-  refused         exit 3 with a one-line "does not load" or "missing export"
+  refused         exit 3 with a one-line "does not load", "missing export",
+                  "answered null" or a text or part that "cannot be read"
   loaded          exit 0: the damage did not matter to loading
   module crashed  exit 3, a contained child reported a crash in the module's own code
   module hung     exit 3, a contained child gave no answer in its time limit
@@ -135,7 +136,8 @@ def classify(returncode, stderr, timed_out):
             return "crashed" if "in plughost's own code" in stderr else "module crashed"
         if "no answer in" in stderr:
             return "module hung"
-        if "does not load" in stderr or "missing export" in stderr or "answered null" in stderr:
+        if ("does not load" in stderr or "missing export" in stderr or "answered null" in stderr or
+                " cannot be read: " in stderr):
             return "refused"
     return "crashed"
 

@@ -30,8 +30,10 @@ std::string readModuleText(const char* text, std::string& into) {
         const size_t length = std::min<size_t>(kPiece - reinterpret_cast<uintptr_t>(at) % kPiece,
                                                kModuleTextLimit - into.size());
         if (!copyModuleMemory(piece, at, length)) {
-            if (into.empty()) return pointerWords(text) + " is no readable memory";
-            return "it runs into unreadable memory after " + std::to_string(into.size()) + " bytes, with no terminator";
+            const size_t readable = into.size();
+            into.clear();
+            if (readable == 0) return pointerWords(text) + " is no readable memory";
+            return "it runs into unreadable memory after " + std::to_string(readable) + " bytes, with no terminator";
         }
         if (const void* end = std::memchr(piece, 0, length)) {
             into.append(piece, static_cast<size_t>(static_cast<const char*>(end) - piece));

@@ -24,8 +24,8 @@ bool copyModuleMemory(void* to, const void* from, size_t size);
 
 // Reads the text at `text` into `into`. Answers empty when it was read, else
 // what is wrong with it in words ("0x1000 is no readable memory", "no
-// terminator within its first 1048576 bytes"). A null pointer reads as an
-// empty text: what null means is the caller's to say.
+// terminator within its first 1048576 bytes"), with `into` empty. A null
+// pointer reads as an empty text: what null means is the caller's to say.
 std::string readModuleText(const char* text, std::string& into);
 
 // The three texts of a ModuleProperties record getModuleProperties filled.

@@ -229,7 +229,11 @@ struct Instance::GuiRequests {
         host.textAnswer_ = value(tablePin).text;
         return host.textAnswer_.c_str();
     }
-    void storeText(int32_t tablePin, const char* text) { value(tablePin).text = text; }
+    void storeText(int32_t tablePin, const char* text) {
+        // A text the host cannot read is held as an empty one.
+        if (const std::string problem = readModuleText(text, value(tablePin).text); !problem.empty())
+            host.finding("SetPinText on pin " + std::to_string(tablePin) + ": the text cannot be read: " + problem);
+    }
     std::u16string_view extraText(int32_t tablePin) { return value(tablePin).extraText; }
     void storeExtraText(int32_t tablePin, std::string_view text) { value(tablePin).extraText = widenExtraText(text); }
     void textWritten(int32_t tablePin) {
@@ -258,7 +262,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
             // hands the time back to the DSP part.
             TraceEntry entry{TraceEntry::Kind::DspHostRequest, request, index, value,
                              reinterpret_cast<intptr_t>(pointer), number, 0, {}};
-            if (request == kDspHostSendText && pointer) entry.text = static_cast<const char*>(pointer);
+            if (request == kDspHostSendText) readModuleText(static_cast<const char*>(pointer), entry.text);
             const size_t at = self->trace_.size();
             self->trace_.push_back(entry);
             DspRequests side{*self};
@@ -272,8 +276,9 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
         auto* self = static_cast<Instance*>(static_cast<GuiPlug*>(plug)->hostData);
         TraceEntry entry{TraceEntry::Kind::GuiHostRequest, request, index, value,
                          reinterpret_cast<intptr_t>(pointer), number, 0, {}};
-        if ((request == kGuiHostSetPinText || request == kGuiHostSetPinExtraText) && pointer)
-            entry.text = static_cast<const char*>(pointer);
+        // The side names a text it cannot read; the trace shows it empty.
+        if (request == kGuiHostSetPinText || request == kGuiHostSetPinExtraText)
+            readModuleText(static_cast<const char*>(pointer), entry.text);
         const size_t at = self->trace_.size();
         self->trace_.push_back(entry);
         GuiRequests side{*self};
@@ -309,6 +314,13 @@ PinValue noticedValue(const PinInfo& pin, const char* text) {
 bool Instance::relayFromDsp(int32_t dspNumber, const char* text) {
     PinInfo* pin = dspPin(dspNumber);
     if (!pin) return false;
+    // A sent text the host cannot read is taken as an empty one.
+    std::string sent;
+    if (text) {
+        if (const std::string problem = readModuleText(text, sent); !problem.empty())
+            finding("SendText on DSP pin " + std::to_string(dspNumber) + ": the text cannot be read: " + problem);
+        text = sent.c_str();
+    }
     PinValue value = noticedValue(*pin, text);
     dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](int32_t tablePin) {

@@ -12,7 +12,8 @@
 //                       names: "identifier" into no memory, "about" running
 //                       into a page it may not read, pin 2's "pin-name" into
 //                       no memory, pin 3's "default" text of over a megabyte
-//                       with no terminator, a "gui-part" into no memory
+//                       with no terminator, a "gui-part" into no memory, and
+//                       on opening the GUI part a "set-text" into no memory
 // and, built only as 32-bit Windows files for the i386 plughost's loader:
 //   RAW_FOREIGN_IMPORT  imports a KERNEL32 function plughost does not provide
 //   RAW_FAILING_DLLMAIN its DllMain answers FALSE to process attach
@@ -257,6 +258,9 @@ intptr_t guiDispatch(void* plug, int32_t request, int32_t index, int32_t, void*,
     auto* self = static_cast<Gui*>(static_cast<GuiPlug*>(plug)->object);
     switch (request) {
         case kGuiOpen:
+#if defined(RAW_WILD_POINTERS)
+            if (wild("set-text")) self->call(kGuiHostSetPinText, 3, 0, nowhere());
+#endif
             if (index != 1) {
                 self->busy = true;
                 self->write(3, 0);

@@ -170,6 +170,15 @@ TEST(Info, TextsAndPartsThatCannotBeReadAreNamed) {
         EXPECT_EQ(run.code, 3);
         EXPECT_EQ(run.err, "plughost run: " + module + ": pin 2's name cannot be read: 0x1000 is no readable memory\n");
     }
+    {
+        // A text handed over while the module runs is a finding; the run goes on.
+        const ScopedVariable damage("RAW_WILD_POINTER", "set-text");
+        const Outcome run = plughost({"run", "--in-process", module}, "open\nset 2 5\nexpect 3 5\n");
+        EXPECT_TRUE(contains(run.out, "  finding: SetPinText on pin 3: the text cannot be read: 0x1000 is no readable "
+                                      "memory\n"))
+            << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "1 of 1 expectations")) << run.out;
+    }
     // Undamaged, the same module loads.
     const ScopedVariable sound("RAW_WILD_POINTER", "none");
     EXPECT_EQ(plughost({"info", "--in-process", module}).code, 0);
