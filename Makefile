@@ -118,8 +118,10 @@ bench-baseline: setup-test
 clean:
 	rm -rf build dist
 
-# Opt-in: tenDigitText against the exact reference on all 2^32 floats.
+# Opt-in: tenDigitText against the exact reference on all 2^32 floats, and
+# roundToInt's SSE way against its integer way on all of them.
 exhaustive: setup-test
 	@$(call configure_tests,linux-x64-release)
-	cmake --build --preset linux-x64-release --target ten_digit_text_all -j $(JOBS)
+	cmake --build --preset linux-x64-release --target ten_digit_text_all rounding_all -j $(JOBS)
 	build/linux-x64-release/tests/ten_digit_text_all --threads $(JOBS)
+	build/linux-x64-release/tests/rounding_all --threads $(JOBS)
