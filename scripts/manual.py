@@ -743,9 +743,10 @@ it starts. Set the rate once, and the display follows it.</li>
 <li>A list module reads the entries of its list control when it starts, when a wire is connected to its GUI side
 and while <span class="pin">\u201cUpdate\u201d</span> is on: switch <span class="pin">\u201cUpdate\u201d</span> on for a
 moment after you change the list.</li>
-<li>When a project is opened, the modules that take a number, a text or an on/off value from the audio engine
-show the value they start with (such as 0, FALSE or an empty text) until that input next changes: the value the
-input already holds is not shown, even on a host that reports the inputs to a module when it starts.</li>
+<li>When a saved project is opened on a host that does not report the inputs to a module when it starts, the
+modules that take a number, a text or an on/off value from the audio engine show what their output held when the
+project was saved, until that input next changes. A module you place new shows its starting value (such as 0,
+FALSE or an empty text) until its input changes.</li>
 <li>The MIDI modules show only the messages that pass <span class="pin">\u201cStrip Out \u201d</span> and
 <span class="pin">\u201cChannel\u201d</span>: check both.</li>
 </ul>
