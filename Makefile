@@ -101,7 +101,7 @@ bench: setup-test
 	@$(call configure_tests,linux-x64-release)
 	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
 	@$(call configure_tests,linux-x86)
-	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
+	@cmake --build --preset linux-x86 --target instruction_counts module_heap -j $(JOBS) >/dev/null
 	@$(call configure,win32)
 	@cmake --build --preset win32 --target modules -j $(JOBS) >/dev/null
 	@scripts/bench.sh
