@@ -427,7 +427,7 @@ class Telling:
         elif self.opened:
             self.do("You open the project again.")
         else:
-            self.do("You place the module (or open a project holding it).")
+            self.do("You place the module.")
         self.opened = True
 
     def on_close(self, args, where):
