@@ -102,7 +102,7 @@ bench: setup-test
 	@$(call configure_tests,linux-x64-release)
 	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
 	@$(call configure_tests,linux-x86)
-	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
+	@cmake --build --preset linux-x86 --target instruction_counts module_heap -j $(JOBS) >/dev/null
 	@$(call configure,win32)
 	@cmake --build --preset win32 --target modules -j $(JOBS) >/dev/null
 	@scripts/bench.sh
@@ -119,8 +119,10 @@ bench-baseline: setup-test
 clean:
 	rm -rf build dist
 
-# Opt-in: tenDigitText against the exact reference on all 2^32 floats.
+# Opt-in: tenDigitText against the exact reference on all 2^32 floats, and
+# roundToInt's SSE way against its integer way on all of them.
 exhaustive: setup-test
 	@$(call configure_tests,linux-x64-release)
-	cmake --build --preset linux-x64-release --target ten_digit_text_all -j $(JOBS)
+	cmake --build --preset linux-x64-release --target ten_digit_text_all rounding_all -j $(JOBS)
 	build/linux-x64-release/tests/ten_digit_text_all --threads $(JOBS)
+	build/linux-x64-release/tests/rounding_all --threads $(JOBS)
