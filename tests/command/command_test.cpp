@@ -478,6 +478,28 @@ TEST(Check, ReportsEachFaultOfTheBrokenModules) {
     }
 }
 
+// check reads a module's texts and parts as the other commands do.
+TEST(Check, TextsAndPartsThatCannotBeReadAreFindings) {
+    const struct {
+        const char* pointer;  // what raw_wild_pointers damages
+        const char* check;
+        const char* message;
+    } cases[] = {
+        {"identifier", "properties", "getModuleProperties(0): the identifier cannot be read: 0x1000 is no readable memory"},
+        {"about", "properties", "getModuleProperties(0): the about text cannot be read: it runs into unreadable memory"},
+        {"gui-part", "plugs", "makeModule(0, 2): the GuiPlug cannot be read: 0x1000 is no readable memory"},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable damage("RAW_WILD_POINTER", c.pointer);
+        const Outcome result = plughost({"check", "--json", "--checks", c.check, testModule("raw_wild_pointers")});
+        EXPECT_EQ(result.code, 1) << c.pointer << "\n" << result.out << result.err;
+        const auto checks = checksOf(parsed(result.out));
+        ASSERT_EQ(checks.count(c.check), 1u) << c.pointer << "\n" << result.out;
+        EXPECT_EQ(checks.at(c.check).status, "failed") << c.pointer;
+        EXPECT_TRUE(contains(checks.at(c.check).message, c.message)) << c.pointer << ": " << checks.at(c.check).message;
+    }
+}
+
 TEST(Check, OtherChecksStillRunAfterACrash) {
     const Outcome result =
         plughost({"check", "--json", "--time", "2", "--checks", "random,independence", testModule("raw_crash")});

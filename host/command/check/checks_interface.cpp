@@ -186,6 +186,17 @@ CheckResult checkPlugs(const CheckInput& input) {
     auto* gui = static_cast<GuiPlug*>(module.library->makeModule(0, kMakeGuiPart, &countingCallback, &hostData));
     if (!dsp) findings.add("makeModule(0, 1): expected a DspPlug, actual null");
     if (!gui) findings.add("makeModule(0, 2): expected a GuiPlug, actual null");
+    // A part that points into no memory is named, not read.
+    DspPlug dspCopy;
+    GuiPlug guiCopy;
+    if (dsp && !copyModuleMemory(&dspCopy, dsp, sizeof dspCopy)) {
+        findings.add("makeModule(0, 1): the DspPlug cannot be read: " + pointerWords(dsp) + " is no readable memory");
+        dsp = nullptr;
+    }
+    if (gui && !copyModuleMemory(&guiCopy, gui, sizeof guiCopy)) {
+        findings.add("makeModule(0, 2): the GuiPlug cannot be read: " + pointerWords(gui) + " is no readable memory");
+        gui = nullptr;
+    }
     if (dsp) {
         findings.same("DspPlug magic", static_cast<uint32_t>(kDspPlugMagic), dsp->magic,
                       magicText(kDspPlugMagic), magicText(dsp->magic));
