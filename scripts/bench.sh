@@ -33,7 +33,7 @@ DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-i686" \
 echo
 echo "==== relay paths of the shipped win32 files, i686 (qemu-i386)"
 DSP2GUI_BENCH_MODULE_DIR=build/win32/modules DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-pe32" \
-    sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_i686.txt relay/
+    DSP2GUI_BENCH_ONLY=relay/ sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_pe32.txt
 echo
 echo "==== heap of the shipped win32 files, i686 (qemu-i386)"
 # The same tables as the timing program's, for the PE32 files: their msvcrt
@@ -43,7 +43,11 @@ DSP2GUI_BENCH_MODULE_DIR=build/win32/modules DSP2GUI_BENCH_MEMORY="$figures/memo
 # One table of counts: i686 ids carry "i686:", the shipped files' "pe32:".
 sed 's/^/i686:/' "$figures/counts-i686" >>"$figures/counts"
 sed 's/^/pe32:/' "$figures/counts-pe32" >>"$figures/counts"
-{ cat bench/instruction_baseline.txt; sed -n 's/^budget /budget i686:/p' bench/instruction_baseline_i686.txt; } >"$figures/budgets"
+{
+    cat bench/instruction_baseline.txt
+    sed -n 's/^budget /budget i686:/p' bench/instruction_baseline_i686.txt
+    sed -n 's/^budget /budget pe32:/p' bench/instruction_baseline_pe32.txt
+} >"$figures/budgets"
 
 echo
 echo "==== shipped files (win32)"
