@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${FUZZ_JOBS:-2}
 [ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz >/dev/null || exit 1
-cmake --build --preset fuzz -j 2 || exit 1
 work=build/fuzz/fuzz-long
 rm -rf "$work/results"
 mkdir -p "$work/results"
@@ -19,6 +18,11 @@ list=$work/runs.txt
 awk -v only="${FUZZ_ONLY:-}" '
     BEGIN { n = split(only, names, " "); for (i = 1; i <= n; i++) wanted[names[i]] = 1 }
     n == 0 || ($3 in wanted) || ($1 == "sequence" && $4 in wanted)' build/fuzz/fuzz-targets.txt >"$list"
+if [ -n "${FUZZ_ONLY:-}" ]; then
+    cmake --build --preset fuzz -j 2 --target $(awk '{print $2}' "$list" | sort -u) || exit 1
+else
+    cmake --build --preset fuzz -j 2 || exit 1
+fi
 # Reproducers newer than this stamp are this run's findings.
 touch "$work/started"
 
