@@ -28,6 +28,11 @@ void RelayDsp::onPinChange(Pin& pin) {
 
 // ------------------------------------------------------------- GUI end
 
+// Made here, where onPinChanged is defined: the relay notice's handler calls
+// it directly.
+RelayGui::RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept
+    : GuiModule(callback, hostData, config.ownWrites, std::type_identity<RelayGui>{}), config_(config) {}
+
 void RelayGui::onOpen(bool keepValues) {
     if (!keepValues) writeStartingValues([this] { writeZeros(); });
 }
@@ -41,7 +46,9 @@ void RelayGui::onPinChanged(GuiPin pin) {
         return;
     }
     if (config_.readsRelayOnEveryNotice) readRelayAgain();
-    if (p == kOutputTablePin && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
+    // Most notices find no reset due; that is tested first.
+    if (resetIsPending() && p == kOutputTablePin && config_.resetsAfterConnectionChange)
+        resetIfPending([this] { writeZeros(); });
 }
 
 void RelayGui::showRelay() {

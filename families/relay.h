@@ -119,7 +119,7 @@ enum class RelayValue : std::uint8_t { Bool, Int, Float, Text };
 // Open with false writes the zero value to the output, then to the relay
 // input; a notice for the output after a connection change does the same,
 // unless the module turns that off.
-class RelayGui : public GuiModule {
+class RelayGui final : public GuiModule {
 public:
     struct Config {
         RelayValue type;
@@ -134,8 +134,7 @@ public:
         bool resetsAfterConnectionChange = true;
     };
 
-    RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept
-        : GuiModule(callback, hostData, config.ownWrites), config_(config) {}
+    RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept;
 
     void onOpen(bool keepValues) override;
     void onPinChanged(GuiPin pin) override;

@@ -43,11 +43,6 @@ Pin::Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable)
     }
 }
 
-void Pin::sendStatus(std::int32_t sampleClock, PinStatus status) noexcept {
-    module_->callHost(kDspHostSetPinStatus, indexOf(number_), status,
-                      reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
-}
-
 float Pin::currentVolts() const noexcept {
     if (!value_) return 0.0f;
     const float* buffer = *static_cast<float* const*>(value_);
@@ -173,11 +168,12 @@ void DspModule::handleEvent(const DspEvent& event) {
     // Pin changes first: they are the events every relay lives on.
     if (event.kind == kEventPinStatusChange) [[likely]] {
         // A pin number outside the array names no pin of this part.
-        Pin* pin = getPin(DspPin{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))});
-        if (!pin) return;
-        pin->status_ = static_cast<PinStatus>(event.intParam1);
-        onPinChange(*pin);
-        if (pin->status_ == kPinChanged) pin->status_ = kPinIdle;
+        const DspPin number{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))};
+        if (!hasPin(number)) return;
+        Pin& pin = pins_[indexOf(number)];
+        pin.status_ = static_cast<PinStatus>(event.intParam1);
+        onPinChange(pin);
+        if (pin.status_ == kPinChanged) pin.status_ = kPinIdle;
         return;
     }
     switch (event.kind) {
@@ -246,15 +242,7 @@ void DspModule::buildPins() {
     }
 }
 
-Pin* DspModule::getPin(DspPin pin) noexcept {
-    const std::int32_t number = indexOf(pin);
-    if (number < 0 || number >= pinCount_) return nullptr;
-    return &pins_[number];
-}
-
-std::int32_t DspModule::getSampleClock() noexcept {
-    return static_cast<std::int32_t>(callHost(kDspHostGetSampleClock));
-}
+Pin* DspModule::getPin(DspPin pin) noexcept { return hasPin(pin) ? &pins_[indexOf(pin)] : nullptr; }
 
 void DspModule::setProcessRoutine(ProcessRoutine routine) noexcept {
     // Every module keeps the three extra words at 0, so the routine alone
@@ -264,10 +252,6 @@ void DspModule::setProcessRoutine(ProcessRoutine routine) noexcept {
     routineRecord_.words[0] = routineRecord_.words[1] = routineRecord_.words[2] = 0;
     plug_.process = routine;
     callHost(kDspHostProcessRoutineChanged);
-}
-
-void DspModule::notifyChanged(DspPin dspPin) noexcept {
-    if (Pin* pin = getPin(dspPin)) pin->sendStatus(getSampleClock(), kPinChanged);
 }
 
 void DspModule::sendText(DspPin pin, const char* text) noexcept {

@@ -36,8 +36,6 @@ public:
     PinStatus status() const noexcept { return status_; }
     PinDatatype datatype() const noexcept { return datatype_; }
 
-    // The change notice on this pin: SetPinStatus with the clock and status.
-    void sendStatus(std::int32_t sampleClock, PinStatus status) noexcept;
     // The current sample of a Volts input; 0.0 without a buffer.
     float currentVolts() const noexcept;
 
@@ -93,13 +91,18 @@ public:
 
     // The pin with this DSP number, or null outside the array.
     Pin* getPin(DspPin number) noexcept;
+    // Whether a pin with this number was built. One unsigned comparison: a
+    // negative number wraps above any count.
+    bool hasPin(DspPin number) const noexcept {
+        return static_cast<std::uint32_t>(indexOf(number)) < static_cast<std::uint32_t>(pinCount_);
+    }
     std::int32_t pinCount() const noexcept { return pinCount_; }
 
     intptr_t callHost(std::int32_t request, std::int32_t index = 0, std::int32_t value = 0, void* pointer = nullptr,
                       float number = 0.0f) noexcept {
         return callback_(&plug_, request, index, value, pointer, number);
     }
-    std::int32_t getSampleClock() noexcept;
+    std::int32_t getSampleClock() noexcept { return static_cast<std::int32_t>(callHost(kDspHostGetSampleClock)); }
     void setProcessRoutine(ProcessRoutine routine) noexcept;
     void addEvent(std::int32_t timeStamp, DspEventKind kind, std::int32_t intParam1, std::int32_t intParam2,
                   void* pointerParam) noexcept;
@@ -107,8 +110,13 @@ public:
     void sleep() noexcept { callHost(kDspHostSleep); }
 
     // The change notice on an output: SetPinStatus with the current sample
-    // clock and Changed. Nothing is sent for a pin that was not built.
-    void notifyChanged(DspPin pin) noexcept;
+    // clock and Changed. Nothing is sent for a pin that was not built. Inline:
+    // a relay sends one with every value, from its pin-change hook.
+    void notifyChanged(DspPin pin) noexcept {
+        if (!hasPin(pin)) return;
+        const std::int32_t clock = getSampleClock();
+        callHost(kDspHostSetPinStatus, indexOf(pin), kPinChanged, reinterpret_cast<void*>(static_cast<intptr_t>(clock)));
+    }
     // The change notice on a text output: the host copies the text. A null
     // text is sent as the empty text.
     void sendText(DspPin pin, const char* text) noexcept;
