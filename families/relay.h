@@ -81,7 +81,7 @@ using RelayText = char[20];
 // data type is the relay's) and noticed, also when the value did not change;
 // a text is sent with the relay notice (a missing text as the empty text).
 // Between changes the part sleeps. Nothing here allocates after Open.
-class RelayDsp : public DspModule {
+class RelayDsp final : public DspModule {
 public:
     struct Config {
         PinTable table;
@@ -95,14 +95,13 @@ public:
         RelayCell (*convert)(const RelayCell& input, RelayText& text) noexcept = nullptr;
     };
 
-    RelayDsp(HostCallback callback, void* hostData, const Config& config) noexcept
-        : DspModule(callback, hostData, config.table, &cells_),
-          relayType_(config.table[0].datatype),
-          initialRelay_(config.initialRelay),
-          convert_(config.convert) {}
+    RelayDsp(HostCallback callback, void* hostData, const Config& config) noexcept;
 
     void open() override;
     void onPinChange(Pin& pin) override;
+
+    // Nothing of a relay looks at a pin's status.
+    static constexpr bool kReadsPinStatus = false;
 
 private:
     RelayCells cells_;
@@ -140,10 +139,11 @@ public:
     void onPinChanged(GuiPin pin) override;
 
 private:
-    [[gnu::noinline]] void showRelay();
+    void showRelay();
     [[gnu::noinline]] void showRelayText();
-    [[gnu::noinline]] void readRelayAgain();
-    void writeZeros();
+    void readRelayAgain();
+    [[gnu::noinline]] void readRelayTextAgain();
+    [[gnu::noinline]] void writeZeros();
     void writeZero(TablePin pin);
 
     Config config_;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "framework/abi/events.h"
 #include "framework/abi/layout_check.h"
@@ -60,7 +61,17 @@ class DspModule : public PlugObject {
 public:
     // `table` lists every pin in table order; `storage` is the record whose
     // byte offsets the table's pins name (may be null when none do).
-    DspModule(HostCallback callback, void* hostData, PinTable table, void* storage) noexcept;
+    DspModule(HostCallback callback, void* hostData, PinTable table, void* storage) noexcept
+        : DspModule(callback, hostData, table, storage, &eventEntry<DspModule>) {}
+    // For a final part that names its class: its pin changes reach its
+    // onPinChange by a direct call, which the compiler may inline into the
+    // event entry, not through the virtual table. Make such a part where its
+    // onPinChange is defined.
+    template <class Part>
+    DspModule(HostCallback callback, void* hostData, PinTable table, void* storage, std::type_identity<Part>) noexcept
+        : DspModule(callback, hostData, table, storage, &eventEntry<Part>) {
+        static_assert(std::is_final_v<Part> && std::is_base_of_v<DspModule, Part>, "a final part of its own class");
+    }
     virtual ~DspModule();
 
     DspModule(const DspModule&) = delete;
@@ -68,13 +79,37 @@ public:
 
     DspPlug* plug() noexcept { return &plug_; }
 
+    // Whether the part reads its pins' status (Pin::status): the host's
+    // status is kept for the pin-change hook, and a Changed pin is Idle
+    // again after it. A final part that names its class and never reads a
+    // status may say false and is spared that bookkeeping per event.
+    static constexpr bool kReadsPinStatus = true;
+
     // Hooks for the module, all on the host's audio thread.
     // After Open: a DSP pin's status changed (the Pin says which).
     virtual void onPinChange(Pin& pin);
     // After Open: one MIDI message for the "MIDI" input.
     virtual void onMidiData(std::int32_t timeStamp, std::int32_t packedMessage, std::int32_t value);
     // After Open: one event from the host (calls the two hooks above).
-    void handleEvent(const DspEvent& event);
+    template <class Part>
+    void handleEvent(const DspEvent& event) {
+        // Pin changes first: they are the events every relay lives on.
+        if (event.kind == kEventPinStatusChange) [[likely]] {
+            // A pin number outside the array names no pin of this part.
+            const DspPin number{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))};
+            if (!hasPin(number)) return;
+            Pin& pin = pins_[indexOf(number)];
+            if constexpr (Part::kReadsPinStatus) {
+                pin.status_ = static_cast<PinStatus>(event.intParam1);
+                static_cast<Part&>(*this).onPinChange(pin);
+                if (pin.status_ == kPinChanged) pin.status_ = kPinIdle;
+            } else {
+                static_cast<Part&>(*this).onPinChange(pin);
+            }
+            return;
+        }
+        handleOtherEvent(event);
+    }
     intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
     // Once: builds the pins. Modules override to install their routine first
     // (setProcessRoutine) and set initial values after calling the base.
@@ -141,12 +176,27 @@ public:
     // The DSP object behind a plug address or object address from the host;
     // null when the address does not name a live DSP part.
     static DspModule* fromPlug(void* plug) noexcept;
-    static DspModule* fromObject(void* object) noexcept;
+    static DspModule* fromObject(void* object) noexcept {
+        auto* module = static_cast<DspModule*>(object);
+        if (!module || module->aliveTag_ != kAlive) return nullptr;
+        return module;
+    }
 
 private:
     static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
                                                void* pointer, float number) noexcept;
-    static void DSP2GUI_CALL eventEntry(void* object, DspEvent* event) noexcept;
+    DspModule(HostCallback callback, void* hostData, PinTable table, void* storage, EventFunction entry) noexcept;
+
+    // Flattened: a part's pin-change hook, when its class is named, runs in
+    // the entry's own frame.
+    template <class Part>
+    [[gnu::flatten]] static void DSP2GUI_CALL eventEntry(void* object, DspEvent* event) noexcept {
+        DspModule* module = fromObject(object);
+        if (!module || !event) return;
+        guarded([&] { module->handleEvent<Part>(*event); });
+    }
+    // The events other than pin changes.
+    void handleOtherEvent(const DspEvent& event);
 
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;
@@ -158,6 +208,7 @@ private:
     ProcessRoutineRecord routineRecord_;
     PinTable table_;
     void* storage_;
+    static constexpr std::uint32_t kAlive = 0x44535021;  // "!PSD": a DSP part between construction and Close
     std::uint32_t aliveTag_;  // a live object carries kAlive; cleared on destruction
 };
 

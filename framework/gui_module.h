@@ -179,8 +179,10 @@ private:
     // request that comes most often, is answered here, guarded as the part's
     // OwnWrites say: an unguarded part pays nothing for the guard, a guarded
     // one a single test.
+    // Flattened: a part's change hook, when its class is named, runs in the
+    // entry's own frame.
     template <class Part, OwnWrites mode>
-    static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t,
+    [[gnu::flatten]] static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t,
                                                void*, float) noexcept {
         GuiModule* module = fromPlug(plug);
         if (!module) return 0;
