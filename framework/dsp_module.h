@@ -150,7 +150,8 @@ public:
     void notifyChanged(DspPin pin) noexcept {
         if (!hasPin(pin)) return;
         const std::int32_t clock = getSampleClock();
-        callHost(kDspHostSetPinStatus, indexOf(pin), kPinChanged, reinterpret_cast<void*>(static_cast<intptr_t>(clock)));
+        callHost(kDspHostSetPinStatus, indexOf(pin), kPinChanged,
+                 reinterpret_cast<void*>(static_cast<intptr_t>(clock)));
     }
     // The change notice on a text output: the host copies the text. A null
     // text is sent as the empty text.
@@ -201,6 +202,9 @@ private:
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;
 
+    // "!PSD": what a DSP part carries between construction and Close.
+    static constexpr std::uint32_t kAlive = 0x44535021;
+
     HostCallback callback_;  // never null (callbackOrStandIn)
     DspPlug plug_;
     Pin* pins_ = nullptr;  // pinCount_ Pins, owned
@@ -208,7 +212,6 @@ private:
     ProcessRoutineRecord routineRecord_;
     PinTable table_;
     void* storage_;
-    static constexpr std::uint32_t kAlive = 0x44535021;  // "!PSD": a DSP part between construction and Close
     std::uint32_t aliveTag_;  // a live object carries kAlive; cleared on destruction
 };
 

@@ -178,12 +178,11 @@ private:
     // The entry the host calls with every GUI request. The change notice, the
     // request that comes most often, is answered here, guarded as the part's
     // OwnWrites say: an unguarded part pays nothing for the guard, a guarded
-    // one a single test.
-    // Flattened: a part's change hook, when its class is named, runs in the
-    // entry's own frame.
+    // one a single test. Flattened: a part's change hook, when its class is
+    // named, runs in the entry's own frame.
     template <class Part, OwnWrites mode>
-    [[gnu::flatten]] static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t,
-                                               void*, float) noexcept {
+    [[gnu::flatten]] static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index,
+                                                                std::int32_t, void*, float) noexcept {
         GuiModule* module = fromPlug(plug);
         if (!module) return 0;
         if (request != kGuiPinChanged) return guarded<intptr_t>(0, [&] { return module->dispatch(request, index); });
@@ -219,7 +218,7 @@ private:
     }
 
     HostCallback callback_;  // never null (callbackOrStandIn)
-    GuiPlug plug_;  // its magic is cleared on destruction: it also says the part is alive
+    GuiPlug plug_;           // its magic is cleared on destruction: it also says the part is alive
     OwnWrites ownWrites_;
     bool busy_ = false;
     bool resetPending_ = false;
