@@ -57,7 +57,7 @@ private:
     } ownStorage_{};
 };
 
-class DspModule : public PlugObject {
+class DSP2GUI_LIBRARY_LOCAL DspModule : public PlugObject {
 public:
     // `table` lists every pin in table order; `storage` is the record whose
     // byte offsets the table's pins name (may be null when none do).

@@ -83,7 +83,7 @@ enum class OwnWrites : std::uint8_t {
     GuardedAlways,
 };
 
-class GuiModule : public PlugObject {
+class DSP2GUI_LIBRARY_LOCAL GuiModule : public PlugObject {
 public:
     GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites = OwnWrites::Unguarded) noexcept
         : GuiModule(callback, hostData, ownWrites, entryFor<GuiModule>(ownWrites)) {}

@@ -14,9 +14,20 @@
 
 #include "framework/abi/plugs.h"
 
+// The framework's classes live inside each module library and nothing looks
+// them up across it. On ELF targets they are hidden, also where a member is
+// only declared: 32-bit position-independent code then calls it directly,
+// without loading the global offset table into a register first (a cost paid
+// on every entry into the module otherwise).
+#if defined(__ELF__)
+#define DSP2GUI_LIBRARY_LOCAL __attribute__((visibility("hidden")))
+#else
+#define DSP2GUI_LIBRARY_LOCAL
+#endif
+
 namespace dsp2gui {
 
-class PlugObject {
+class DSP2GUI_LIBRARY_LOCAL PlugObject {
 public:
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
     static void operator delete(void* object) noexcept { std::free(object); }
