@@ -57,7 +57,7 @@ private:
     } ownStorage_{};
 };
 
-class DSP2GUI_LIBRARY_LOCAL DspModule : public PlugObject {
+class DspModule : public PlugObject {
 public:
     // `table` lists every pin in table order; `storage` is the record whose
     // byte offsets the table's pins name (may be null when none do).
@@ -155,7 +155,7 @@ public:
     }
     // The change notice on a text output: the host copies the text. A null
     // text is sent as the empty text.
-    void sendText(DspPin pin, const char* text) noexcept;
+    DSP2GUI_LIBRARY_LOCAL void sendText(DspPin pin, const char* text) noexcept;
 
     // A process routine that only tells the host there is no audio work.
     static void DSP2GUI_CALL sleepRoutine(void* object, std::int32_t blockOffset, std::int32_t sampleCount) noexcept;
@@ -197,7 +197,7 @@ private:
         guarded([&] { module->handleEvent<Part>(*event); });
     }
     // The events other than pin changes.
-    void handleOtherEvent(const DspEvent& event);
+    DSP2GUI_LIBRARY_LOCAL void handleOtherEvent(const DspEvent& event);
 
     void buildPins();
     void* storageAt(std::int32_t offset) const noexcept;

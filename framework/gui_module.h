@@ -83,7 +83,7 @@ enum class OwnWrites : std::uint8_t {
     GuardedAlways,
 };
 
-class DSP2GUI_LIBRARY_LOCAL GuiModule : public PlugObject {
+class GuiModule : public PlugObject {
 public:
     GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites = OwnWrites::Unguarded) noexcept
         : GuiModule(callback, hostData, ownWrites, entryFor<GuiModule>(ownWrites)) {}
@@ -173,7 +173,7 @@ private:
     GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites, DispatchFunction entry) noexcept;
 
     // Every GUI request but the change notice, which the entry answers.
-    intptr_t dispatch(std::int32_t request, std::int32_t index);
+    DSP2GUI_LIBRARY_LOCAL intptr_t dispatch(std::int32_t request, std::int32_t index);
 
     // The entry the host calls with every GUI request. The change notice, the
     // request that comes most often, is answered here, guarded as the part's

@@ -14,11 +14,11 @@
 
 #include "framework/abi/plugs.h"
 
-// The framework's classes live inside each module library and nothing looks
-// them up across it. On ELF targets they are hidden, also where a member is
-// only declared: 32-bit position-independent code then calls it directly,
-// without loading the global offset table into a register first (a cost paid
-// on every entry into the module otherwise).
+// For a framework function that a module's entries call where it is only
+// declared: nothing looks it up outside the module library, so on ELF
+// targets it is hidden. 32-bit position-independent code then calls it
+// directly, without loading the global offset table into a register first,
+// a cost an entry would otherwise pay on every call from the host.
 #if defined(__ELF__)
 #define DSP2GUI_LIBRARY_LOCAL __attribute__((visibility("hidden")))
 #else
@@ -27,7 +27,7 @@
 
 namespace dsp2gui {
 
-class DSP2GUI_LIBRARY_LOCAL PlugObject {
+class PlugObject {
 public:
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
     static void operator delete(void* object) noexcept { std::free(object); }
