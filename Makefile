@@ -19,8 +19,10 @@
 # make bench    the hot paths timed beside their peers, instruction counts,
 #               memory per instance and the sizes of the shipped files
 # make bench-baseline  adds the instruction budgets of paths that have none
-#               yet (a new module's) to bench/instruction_baseline.txt (x86-64)
-#               and bench/instruction_baseline_i686.txt and keeps the others;
+#               yet (a new module's) to bench/instruction_baseline.txt (x86-64),
+#               bench/instruction_baseline_i686.txt and, for the relay paths of
+#               the shipped win32 files, bench/instruction_baseline_pe32.txt
+#               and keeps the others;
 #               PARTS="relay/int2guiint sampling/" rewrites only the budgets of
 #               the paths whose id contains a part
 PRESETS := linux-x64 linux-x64-tsan linux-x64-release linux-x86 win32 win64 fuzz
@@ -101,7 +103,7 @@ bench: setup-test
 	@$(call configure_tests,linux-x64-release)
 	@cmake --build --preset linux-x64-release -j $(JOBS) >/dev/null
 	@$(call configure_tests,linux-x86)
-	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
+	@cmake --build --preset linux-x86 --target instruction_counts module_heap -j $(JOBS) >/dev/null
 	@$(call configure,win32)
 	@cmake --build --preset win32 --target modules -j $(JOBS) >/dev/null
 	@scripts/bench.sh
@@ -114,12 +116,19 @@ bench-baseline: setup-test
 	@cmake --build --preset linux-x86 --target instruction_counts -j $(JOBS) >/dev/null
 	@DSP2GUI_COUNTER=qemu-i386 sh scripts/instruction-budget.sh update build/linux-x86/bench/instruction_counts \
 	    bench/instruction_baseline_i686.txt $(PARTS)
+	@$(call configure,win32)
+	@cmake --build --preset win32 --target modules -j $(JOBS) >/dev/null
+	@DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_ONLY=relay/ DSP2GUI_BENCH_MODULE_DIR=build/win32/modules \
+	    sh scripts/instruction-budget.sh update build/linux-x86/bench/instruction_counts \
+	    bench/instruction_baseline_pe32.txt $(PARTS)
 
 clean:
 	rm -rf build dist
 
-# Opt-in: tenDigitText against the exact reference on all 2^32 floats.
+# Opt-in: tenDigitText against the exact reference on all 2^32 floats, and
+# roundToInt's SSE way against its integer way on all of them.
 exhaustive: setup-test
 	@$(call configure_tests,linux-x64-release)
-	cmake --build --preset linux-x64-release --target ten_digit_text_all -j $(JOBS)
+	cmake --build --preset linux-x64-release --target ten_digit_text_all rounding_all -j $(JOBS)
 	build/linux-x64-release/tests/ten_digit_text_all --threads $(JOBS)
+	build/linux-x64-release/tests/rounding_all --threads $(JOBS)

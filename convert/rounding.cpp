@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2_MATH__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp2gui {
 namespace {
 
@@ -126,9 +130,10 @@ std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
 
 }  // namespace
 
-std::int32_t roundToInt(float value, double offset) noexcept {
-    // One of the three mode offsets (as cached by the modules): its units,
-    // chosen without a branch; then one short way for all three.
+// The three mode offsets (as cached by the modules) take one short
+// branch-free way, their units chosen without a branch; any other offset the
+// general way.
+std::int32_t detail::roundToIntByIntegers(float value, double offset) noexcept {
     const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
     std::int64_t units = detail::offsetUnits(kTruncateOffset);
     bool modeOffset = offsetBits == std::bit_cast<std::uint64_t>(kTruncateOffset);
@@ -143,6 +148,20 @@ std::int32_t roundToInt(float value, double offset) noexcept {
     if (!modeOffset) [[unlikely]]
         return roundToIntAnyOffset(value, offset);
     return detail::roundWithModeOffset(value, units);
+}
+
+std::int32_t roundToInt(float value, double offset) noexcept {
+#if defined(__SSE2_MATH__)
+    // Double arithmetic runs on the SSE unit. Rounding to nearest with every
+    // exception masked, its subtraction and its conversion to a 32-bit
+    // integer are this rule's two roundings, and its answer for NaN and
+    // out-of-range results (0x80000000) is kRoundingInvalid.
+    if ((_mm_getcsr() & detail::kSseRoundingAndMasks) == detail::kSseNearestAllMasked) [[likely]] {
+        const double difference = static_cast<double>(value) - offset;
+        return _mm_cvtsd_si32(_mm_set_sd(difference));
+    }
+#endif
+    return detail::roundToIntByIntegers(value, offset);
 }
 
 }  // namespace dsp2gui

@@ -9,11 +9,24 @@
 //
 // roundToInt gives the same result on every target, whatever the
 // floating-point rounding mode, exception masks, denormal flushing, x87
-// extended precision or the compiler's contraction of expressions: it uses
-// no floating-point instruction at all. The three mode offsets take a short
-// branch-free way in fixed point; any other offset the general way on the
-// bits of both operands. Both functions are pure, allocate
-// nothing and are safe on the audio path.
+// extended precision or the compiler's contraction of expressions.
+//
+// Where double arithmetic runs on the SSE unit (x86-64, and the 32-bit x86
+// builds, which are made with SSE2 arithmetic) and the unit rounds to
+// nearest with every exception masked (the default state, which hosts keep),
+// its double subtraction and its conversion to a 32-bit integer do the work:
+// they are the rule's two roundings, and the unit's answer for NaN and
+// results out of range (0x80000000) is kRoundingInvalid. Flushing denormals
+// (FTZ, DAZ), which audio hosts often turn on, changes no result: it moves
+// the difference by less than 2^-126, which decides nothing unless the
+// difference is far below one half anyway. This way sets the unit's sticky
+// status flags (inexact, invalid) as any arithmetic does.
+//
+// In any other state (another rounding mode, an exception unmasked by a
+// debugging host) and on other processors, the same rule is computed on the
+// bits with integer arithmetic only: the three mode offsets take a short
+// branch-free way in fixed point, any other offset the general way. Both
+// ways are pure, allocate nothing and are safe on the audio path.
 #pragma once
 
 #include <bit>
@@ -101,6 +114,15 @@ constexpr std::int32_t roundWithModeOffset(float value, std::int64_t units) noex
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(whole) & ~tooLarge) |
                                      (static_cast<std::uint32_t>(kRoundingInvalid) & tooLarge));
 }
+
+// The rule in integer arithmetic only, whatever the state of the SSE unit;
+// roundToInt takes it when the unit's state is not the default one.
+std::int32_t roundToIntByIntegers(float value, double offset) noexcept;
+
+// MXCSR: rounding control (bits 13-14) and exception masks (bits 7-12), and
+// their values for "round to nearest, every exception masked".
+inline constexpr unsigned kSseRoundingAndMasks = 0x7F80u;
+inline constexpr unsigned kSseNearestAllMasked = 0x1F80u;
 
 }  // namespace detail
 

@@ -2,7 +2,7 @@
 # make bench: the hot paths timed beside their peers (medians of repetitions
 # in random order, pinned to one core), their instruction counts under
 # callgrind, the heap one instance holds and the heap calls of its relay
-# events, the sizes of the shipped files, the relay paths like for like, and
+# events (ELF modules and the shipped win32 files), the sizes of the shipped files, the relay paths like for like, and
 # the goals of bench/goals.txt with this run's figures, each met or not.
 # Extra arguments go to the timing program (e.g. --benchmark_filter=relay).
 # BENCH_REPETITIONS and BENCH_MIN_TIME (seconds per repetition) tune the run.
@@ -33,11 +33,21 @@ DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-i686" \
 echo
 echo "==== relay paths of the shipped win32 files, i686 (qemu-i386)"
 DSP2GUI_BENCH_MODULE_DIR=build/win32/modules DSP2GUI_COUNTER=qemu-i386 DSP2GUI_BENCH_COUNTS="$figures/counts-pe32" \
-    sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_i686.txt relay/
+    DSP2GUI_BENCH_ONLY=relay/ sh scripts/instruction-budget.sh report "$i386" bench/instruction_baseline_pe32.txt
+echo
+echo "==== heap of the shipped win32 files, i686 (qemu-i386)"
+# The same tables as the timing program's, for the PE32 files: their msvcrt
+# allocation calls reach this program's malloc through plughost's stand-ins.
+DSP2GUI_BENCH_MODULE_DIR=build/win32/modules DSP2GUI_BENCH_MEMORY="$figures/memory-pe32" \
+    qemu-i386 -L / build/linux-x86/bench/module_heap
 # One table of counts: i686 ids carry "i686:", the shipped files' "pe32:".
 sed 's/^/i686:/' "$figures/counts-i686" >>"$figures/counts"
 sed 's/^/pe32:/' "$figures/counts-pe32" >>"$figures/counts"
-{ cat bench/instruction_baseline.txt; sed -n 's/^budget /budget i686:/p' bench/instruction_baseline_i686.txt; } >"$figures/budgets"
+{
+    cat bench/instruction_baseline.txt
+    sed -n 's/^budget /budget i686:/p' bench/instruction_baseline_i686.txt
+    sed -n 's/^budget /budget pe32:/p' bench/instruction_baseline_pe32.txt
+} >"$figures/budgets"
 
 echo
 echo "==== shipped files (win32)"
@@ -52,6 +62,7 @@ done
 echo "largest $largest bytes; all together $total bytes"
 
 touch "$figures/medians" "$figures/counts" "$figures/memory"
+sed 's/^/pe32:/' "$figures/memory-pe32" >>"$figures/memory"
 
 echo
 echo "==== relay paths like for like (instructions per event)"
@@ -106,9 +117,10 @@ awk -v largest="$largest" '
         printf "%-13s %-40s %-34s %9s %9s %7s %9s  %s\n", kind, ours, peer, a, b, ratio, goal, met
     }
     /^#/ || NF == 0 { next }
-    # Every module measured: a goal on each module of the kind.
+    # Every module measured: a goal on each module of the kind (of the
+    # shipped files with "pe32:").
     $1 == "memory" || $1 == "memory-list" || $1 == "relay-allocations" {
-        n = select(figure, $1 "/", "", ids)
+        n = select(figure, $3 $1 "/", "", ids)
         for (i = 1; i <= n; i++) {
             id = ids[i]
             printf "%-13s %-40s %-34s %9.1f %9s %7s %9s  %s\n", $1 == "relay-allocations" ? "heap calls" : "heap bytes", id,

@@ -21,6 +21,11 @@
 #                                                   PART and rewrite just
 #                                                   their budgets
 #
+# With DSP2GUI_BENCH_ONLY=<part> only the paths whose id contains it count,
+# as if the program had no others: the budgets of the shipped win32 files'
+# relay paths (PROGRAM the i386 build's, DSP2GUI_BENCH_MODULE_DIR their
+# folder) are kept, added and dropped like any baseline's.
+#
 # PROGRAM is bench's instruction_counts. Counts are instructions per unit of
 # work (call, event, block, instance), averaged over a few passes. With
 # DSP2GUI_COUNTER=qemu-i386 PROGRAM is the i386 build's, run under qemu-i386
@@ -32,6 +37,9 @@ program=$2
 baseline=$3
 shift 3
 [ "$mode" != check ] || [ $# -eq 0 ] || { echo "usage: $0 check PROGRAM BASELINE" >&2; exit 2; }
+parts=$#
+only=${DSP2GUI_BENCH_ONLY:-}
+[ -z "$only" ] || [ $# -gt 0 ] || set -- "$only"
 valgrind=${DSP2GUI_VALGRIND:-valgrind}
 tolerance=1.10
 
@@ -114,6 +122,11 @@ awk 'FILENAME == ARGV[1] { if ($1 == "split") { entries[$2] = $3; callbacks[$2] 
          }
      }' "$work/paths" "$work/counts" >>"$work/counts"
 
+if [ -n "$only" ]; then
+    awk -v only="$only" 'index($1, only)' "$work/counts" >"$work/only"
+    mv "$work/only" "$work/counts"
+fi
+
 # make bench keeps the counts for its goals.
 [ -n "${DSP2GUI_BENCH_COUNTS:-}" ] && cp "$work/counts" "$DSP2GUI_BENCH_COUNTS"
 
@@ -122,7 +135,7 @@ update)
     # Budgets in the baseline's order, new ones after them.
     {
         grep -v '^budget ' "$baseline" 2>/dev/null || true
-        awk -v partial=$# '
+        awk -v partial=$parts '
             FILENAME == ARGV[1] { if ($1 == "path" && $3 == "ours" && $4 == 1) order[++paths] = $2; next }
             FILENAME == ARGV[2] { count[$1] = $2; next }
             /^budget / { old[$2] = $3; oldOrder[++olds] = $2; next }

@@ -408,7 +408,10 @@ class Telling:
         elif setting == "blocksize":
             self.do(f"The host processes audio in blocks of {html.escape(value)} samples.")
         elif setting == "echo":
-            pass  # how the host reports a module's own writes: nothing a user sees
+            if value == "never":
+                self.do("Your host does not report the module's own changes back to it.")
+            else:
+                self.do("Your host reports the module's own changes back to it.")
         elif setting == "pins":
             pass
         else:
@@ -424,7 +427,7 @@ class Telling:
         elif self.opened:
             self.do("You open the project again.")
         else:
-            self.do("You place the module (or open a project holding it).")
+            self.do("You place the module.")
         self.opened = True
 
     def on_close(self, args, where):
@@ -740,6 +743,10 @@ it starts. Set the rate once, and the display follows it.</li>
 <li>A list module reads the entries of its list control when it starts, when a wire is connected to its GUI side
 and while <span class="pin">\u201cUpdate\u201d</span> is on: switch <span class="pin">\u201cUpdate\u201d</span> on for a
 moment after you change the list.</li>
+<li>When a saved project is opened on a host that does not report the inputs to a module when it starts, the
+modules that take a number, a text or an on/off value from the audio engine show what their output held when the
+project was saved, until that input next changes. A module you place new shows its starting value (such as 0,
+FALSE or an empty text) until its input changes.</li>
 <li>The MIDI modules show only the messages that pass <span class="pin">\u201cStrip Out \u201d</span> and
 <span class="pin">\u201cChannel\u201d</span>: check both.</li>
 </ul>
@@ -770,6 +777,9 @@ being 0.</dd>
 <dt>Sampling period</dt><dd>For the modules that take a voltage: the time between two values they show, one second
 divided by the rate in force (<span class="pin">\u201cSample Rate (Hz)\u201d</span>, within the limits each module's
 notes give).</dd>
+<dt>A module's own changes reported back</dt><dd>When a module changes one of its GUI-side pins, a host may tell the
+module about that change as it tells it about yours. Where a module's behaviour depends on whether your host does,
+its notes say so.</dd>
 <dt>TRUE, FALSE</dt><dd>The two values of an on/off pin.</dd>
 <dt>About text</dt><dd>The description a module shows in the host, with its own version in the first line.</dd>
 </dl>

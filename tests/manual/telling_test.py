@@ -89,7 +89,7 @@ class TellingTest(unittest.TestCase):
 
     def test_the_internal_link_is_never_told(self):
         self.assertEqual(told("open", "expect \"DSP 2 GUI - In\" 3", "expect 1 3"),
-                         ["You place the module (or open a project holding it)."])
+                         ["You place the module."])
 
     def test_a_line_with_no_telling_is_an_error_with_its_place(self):
         for line in ("open dsp", "frobnicate Text 1", "edit Nowhere 1"):

@@ -289,6 +289,14 @@ TEST(RoundToIntTest, ModesActAsFloorHalfUpAndCeilAwayFromTheTolerances) {
 
 // ------------------------------------------------------------ differential
 
+// roundToInt (in the default SSE state the unit's own arithmetic) and the
+// integer way it falls back on in any other state: both are held to the model.
+struct Way {
+    const char* name;
+    std::int32_t (*round)(float, double) noexcept;
+};
+constexpr Way kWays[] = {{"roundToInt", roundToInt}, {"integer way", detail::roundToIntByIntegers}};
+
 // Every float within `radius` steps of `center` (both directions).
 void addNeighbourhood(std::vector<float>& out, float center, int radius) {
     float below = center;
@@ -330,10 +338,13 @@ TEST(RoundToIntTest, MatchesExactModelForTheThreeModes) {
         const double offset = roundingOffset(mode);
         for (float x : xs) {
             const std::int32_t expected = modelRoundToInt(x, offset);
-            const std::int32_t got = roundToInt(x, offset);
-            if (got != expected && ++mismatches <= 20)
-                ADD_FAILURE() << "mode " << mode << " bits 0x" << std::hex << std::bit_cast<std::uint32_t>(x)
-                              << std::dec << " value " << x << ": got " << got << ", expected " << expected;
+            for (const Way& way : kWays) {
+                const std::int32_t got = way.round(x, offset);
+                if (got != expected && ++mismatches <= 20)
+                    ADD_FAILURE() << way.name << " mode " << mode << " bits 0x" << std::hex
+                                  << std::bit_cast<std::uint32_t>(x) << std::dec << " value " << x << ": got " << got
+                                  << ", expected " << expected;
+            }
         }
     }
     EXPECT_EQ(mismatches, 0) << "of " << 3 * xs.size() << " cases";
@@ -348,10 +359,12 @@ TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
     auto check = [&](float x, double offset) {
         ++cases;
         const std::int32_t expected = modelRoundToInt(x, offset);
-        const std::int32_t got = roundToInt(x, offset);
-        if (got != expected && ++mismatches <= 20)
-            ADD_FAILURE() << std::hexfloat << "value " << x << " offset " << offset << ": got " << got
-                          << ", expected " << expected;
+        for (const Way& way : kWays) {
+            const std::int32_t got = way.round(x, offset);
+            if (got != expected && ++mismatches <= 20)
+                ADD_FAILURE() << way.name << std::hexfloat << " value " << x << " offset " << offset << ": got "
+                              << got << ", expected " << expected;
+        }
     };
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (int i = 0; i < 40000; ++i) {
@@ -387,8 +400,10 @@ TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
     // 2^23 + 0.5 + 2^-30 lies halfway between two doubles; 2^-53 more must
     // round up to the upper one (which then rounds to 2^23 + 1), the exact
     // tie goes to the even double 2^23 + 0.5 (which rounds to 2^23).
-    EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30 + 0x1p-53)), 8388609);
-    EXPECT_EQ(roundToInt(8388608.0f, -(0.5 + 0x1p-30)), 8388608);
+    for (const Way& way : kWays) {
+        EXPECT_EQ(way.round(8388608.0f, -(0.5 + 0x1p-30 + 0x1p-53)), 8388609) << way.name;
+        EXPECT_EQ(way.round(8388608.0f, -(0.5 + 0x1p-30)), 8388608) << way.name;
+    }
     EXPECT_EQ(mismatches, 0) << "of " << cases << " cases";
 }
 
@@ -459,7 +474,11 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
         unsigned mxcsr;
     };
     for (const State& state : {State{"FTZ and DAZ", saved | 0x8040u}, State{"exceptions unmasked", saved & ~0x1F80u},
-                               State{"round down, FTZ and DAZ", (saved & ~0x6000u) | 0x2000u | 0x8040u}}) {
+                               State{"invalid operation unmasked", saved & ~0x0080u},
+                               State{"inexact unmasked", saved & ~0x1000u},
+                               State{"round down, FTZ and DAZ", (saved & ~0x6000u) | 0x2000u | 0x8040u},
+                               State{"round up", (saved & ~0x6000u) | 0x4000u},
+                               State{"round toward zero", saved | 0x6000u}}) {
         std::vector<std::int32_t> got;
         got.reserve(expected.size());
         _mm_setcsr(state.mxcsr);
@@ -468,6 +487,28 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
         _mm_setcsr(saved);
         EXPECT_EQ(got, expected) << state.name;
     }
+}
+
+// The two ways agree on a sweep over every exponent and sign (every 4099th
+// bit pattern, NaNs and infinities included) for the mode offsets and
+// offsets that make the double subtraction round; make exhaustive checks
+// every pattern.
+TEST(RoundToIntTest, SseWayAndIntegerWayAgreeAcrossTheBitPatterns) {
+    ASSERT_EQ(_mm_getcsr() & detail::kSseRoundingAndMasks, detail::kSseNearestAllMasked)
+        << "the test program runs in the default SSE state";
+    const double offsets[] = {roundingOffset(0), roundingOffset(1), roundingOffset(2), 0.5, -0.5, 0.0,
+                              0.5 + 0x1p-40, -0x1.8p-30, 1e9, 0x1p-1074};
+    int mismatches = 0;
+    for (double offset : offsets)
+        for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
+            const float x = floatFromBits(static_cast<std::uint32_t>(bits));
+            const std::int32_t sse = roundToInt(x, offset);
+            const std::int32_t integers = detail::roundToIntByIntegers(x, offset);
+            if (sse != integers && ++mismatches <= 20)
+                ADD_FAILURE() << std::hexfloat << "offset " << offset << " bits 0x" << std::hex << bits << ": SSE "
+                              << std::dec << sse << ", integer way " << integers;
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 #endif
 
