@@ -216,7 +216,7 @@ bool isListOutput(const LeanHost::PinInfo& pin) {
 // relayToGui off, only through the DSP part).
 struct EventPass {
     std::unique_ptr<LeanHost> host;
-    std::int32_t pin = -1;
+    plughost::TablePin pin{-1};
     std::int32_t datatype = 0;
     std::int64_t step = 0;
 };
@@ -350,7 +350,7 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
     // Values the DSP part reads: its own inputs and parameters, and GUI-side
     // ones it also reads.
     auto readByDsp = [](const LeanHost::PinInfo& pin) {
-        return pin.dspNumber > 0 && pin.direction != kPinOut && pinIsDspSide(pin.flags);
+        return plughost::indexOf(pin.dspNumber) > 0 && pin.direction != kPinOut && pinIsDspSide(pin.flags);
     };
     for (const LeanHost::PinInfo& pin : pins) {
         if (pin.dspInput() && pin.datatype == kPinVolts && !volts) volts = &pin;
@@ -377,7 +377,7 @@ void addSamplingPaths(std::vector<HotPath>& paths, const std::string& directory,
             list = comma < list.size() ? list.substr(comma + 1) : std::string_view{};
         }
     }
-    const std::int32_t voltsPin = volts->tablePin, methodPin = method->tablePin, ratePin = rate->tablePin;
+    const plughost::TablePin voltsPin = volts->tablePin, methodPin = method->tablePin, ratePin = rate->tablePin;
     const bool methodOnGui = method->guiSide(), rateOnGui = rate->guiSide();
     for (const auto& [name, value] : methods) {
         const bool touchesEverySample = name == "All";
@@ -478,7 +478,7 @@ void addLifePath(std::vector<HotPath>& paths, const std::string& directory, cons
     const plughost::ModuleLibrary* library = loadLibrary(directory, deliverable);
     const auto pins = pinTableOf(*library);
     std::int32_t dspPins = 0;
-    for (const LeanHost::PinInfo& pin : pins) dspPins += pin.dspNumber >= 0;
+    for (const LeanHost::PinInfo& pin : pins) dspPins += plughost::indexOf(pin.dspNumber) >= 0;
     HotPath ours;
     ours.id = "instance/" + deliverable;
     ours.group = "instance life: " + deliverable;

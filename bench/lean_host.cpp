@@ -10,7 +10,13 @@
 
 namespace bench {
 
+using plughost::DspPin;
+using plughost::indexOf;
 using plughost::samplesAhead;
+using plughost::TablePin;
+
+// A table pin's place in the host's per-pin arrays.
+constexpr std::size_t row(TablePin pin) { return static_cast<std::size_t>(indexOf(pin)); }
 
 // samplesAhead for the lean host's unsigned clocks.
 std::int32_t ahead(std::uint32_t clock, std::uint32_t from) {
@@ -94,11 +100,11 @@ bool LeanHost::create() {
     if (!dspPlug_ || !guiPlug_) return false;
     pins_.clear();
     std::int32_t dspNumber = 0;
-    for (std::int32_t tablePin = 0; tablePin < kMaxPins; ++tablePin) {
+    for (std::int32_t index = 0; index < kMaxPins; ++index) {
         PinProperties properties{};
-        if (!dspRequest(kDspGetPinProperties, tablePin, 0, &properties)) break;
+        if (!dspRequest(kDspGetPinProperties, index, 0, &properties)) break;
         PinInfo info;
-        info.tablePin = tablePin;
+        info.tablePin = TablePin{index};
         info.direction = properties.direction;
         info.datatype = properties.datatype;
         info.flags = properties.flags;
@@ -107,15 +113,15 @@ bool LeanHost::create() {
         info.defaultValue = properties.defaultValue;
         info.enumList = properties.datatypeExtra;
         if (pinIsDspSide(info.flags)) {
-            tableOfDsp_[static_cast<std::size_t>(dspNumber)] = tablePin;
-            info.dspNumber = dspNumber++;
+            tableOfDsp_[static_cast<std::size_t>(dspNumber)] = info.tablePin;
+            info.dspNumber = DspPin{dspNumber++};
         }
         pins_.push_back(info);
     }
     dspPinCount_ = dspNumber;
     values_.assign(pins_.size(), Value{});
     for (const PinInfo& pin : pins_) {
-        Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
+        Value& value = values_[row(pin.tablePin)];
         if (pin.datatype == kPinText)
             storeText(value, pin.defaultValue ? pin.defaultValue : "");
         else
@@ -131,7 +137,7 @@ void LeanHost::open() {
     dspRequest(kDspSetSampleRate, 0, 0, nullptr, options_.sampleRate);
     dspRequest(kDspSetBlockSize, 0, options_.blockSize);
     for (const PinInfo& pin : pins_)
-        if (pin.dspNumber >= 0 && pin.direction != kPinOut) writeHeldValue(pin);
+        if (indexOf(pin.dspNumber) >= 0 && pin.direction != kPinOut) writeHeldValue(pin);
     dspRequest(kDspOpen);
     dspOpen_ = true;
     guiRequest(kGuiOpen, 0);
@@ -149,7 +155,7 @@ void LeanHost::close() {
 // The held value of an input or parameter, put where the DSP part reads it.
 void LeanHost::writeHeldValue(const PinInfo& pin) {
     if (!pin.variable) return;
-    Value& value = values_[static_cast<std::size_t>(pin.tablePin)];
+    Value& value = values_[row(pin.tablePin)];
     switch (pin.datatype) {
         case kPinText: {
             const std::size_t length = std::min(value.textLength, kTextCapacity - 1);
@@ -167,9 +173,9 @@ void LeanHost::writeHeldValue(const PinInfo& pin) {
     }
 }
 
-const LeanHost::PinInfo* LeanHost::byDspNumber(std::int32_t dspNumber) const {
-    if (dspNumber < 0 || dspNumber >= dspPinCount_) return nullptr;
-    return &pins_[static_cast<std::size_t>(tableOfDsp_[static_cast<std::size_t>(dspNumber)])];
+const LeanHost::PinInfo* LeanHost::byDspNumber(DspPin dspNumber) const {
+    if (indexOf(dspNumber) < 0 || indexOf(dspNumber) >= dspPinCount_) return nullptr;
+    return &pins_[row(tableOfDsp_[static_cast<std::size_t>(indexOf(dspNumber))])];
 }
 
 // ------------------------------------------------------------ requests
@@ -192,41 +198,39 @@ struct LeanHost::DspRequests {
 
     std::int32_t sampleClock() const { return static_cast<std::int32_t>(host.clock_); }
     std::int32_t bufferStartClock() const { return static_cast<std::int32_t>(host.blockStart_); }
-    float* pinBuffer(std::int32_t dspNumber) {
+    float* pinBuffer(DspPin dspNumber) {
         const PinInfo* pin = host.byDspNumber(dspNumber);
         if (!pin || pin->datatype != kPinVolts) return nullptr;
-        return host.values_[static_cast<std::size_t>(pin->tablePin)].samples.data();
+        return host.values_[row(pin->tablePin)].samples.data();
     }
-    bool holdsDspPin(std::int32_t dspNumber) const {
-        return dspNumber >= 0 && (dspNumber < host.dspPinCount_ || host.byDspNumber(dspNumber));
+    bool holdsDspPin(DspPin dspNumber) const {
+        return indexOf(dspNumber) >= 0 && (indexOf(dspNumber) < host.dspPinCount_ || host.byDspNumber(dspNumber));
     }
     void sleep() { host.asleep_ = true; }
     std::int32_t dspPinCount() const { return host.dspPinCount_; }
     void addEvent(const DspEvent& event) { host.queueEvent(event); }
-    bool takeNotice(std::int32_t dspNumber, const char* text) { return host.takeRelay(dspNumber, text); }
+    bool takeNotice(DspPin dspNumber, const char* text) { return host.takeRelay(dspNumber, text); }
     void finding(const plughost::HostFinding&) { ++host.findings_; }
 };
 
 struct LeanHost::GuiRequests {
     LeanHost& host;
 
-    Value& value(std::int32_t tablePin) { return host.values_[static_cast<std::size_t>(tablePin)]; }
+    Value& value(TablePin tablePin) { return host.values_[row(tablePin)]; }
 
     std::size_t pinCount() const { return host.values_.size(); }
     void requestStarts() {}
-    std::int32_t datatype(std::int32_t tablePin) const {
-        return host.pins_[static_cast<std::size_t>(tablePin)].datatype;
-    }
-    plughost::HeldNumber& held(std::int32_t tablePin) { return value(tablePin); }
-    const char* textAnswer(std::int32_t tablePin) { return value(tablePin).text.data(); }
-    void storeText(std::int32_t tablePin, const char* text) { host.storeText(value(tablePin), text); }
-    std::u16string_view extraText(std::int32_t tablePin) {
+    std::int32_t datatype(TablePin tablePin) const { return host.pins_[row(tablePin)].datatype; }
+    plughost::HeldNumber& held(TablePin tablePin) { return value(tablePin); }
+    const char* textAnswer(TablePin tablePin) { return value(tablePin).text.data(); }
+    void storeText(TablePin tablePin, const char* text) { host.storeText(value(tablePin), text); }
+    std::u16string_view extraText(TablePin tablePin) {
         const Value& held = value(tablePin);
         return {held.extra.data(), held.extraLength};
     }
-    void storeExtraText(std::int32_t tablePin, std::string_view text) { host.setExtraText(tablePin, text); }
-    void textWritten(std::int32_t tablePin) { host.guiWrote(tablePin); }
-    void numberWritten(std::int32_t tablePin, std::int32_t, float) { host.guiWrote(tablePin); }
+    void storeExtraText(TablePin tablePin, std::string_view text) { host.setExtraText(tablePin, text); }
+    void textWritten(TablePin tablePin) { host.guiWrote(tablePin); }
+    void numberWritten(TablePin tablePin, std::int32_t, float) { host.guiWrote(tablePin); }
     void finding(const plughost::HostFinding&) { ++host.findings_; }
 };
 
@@ -246,8 +250,8 @@ intptr_t LeanHost::callback(void* plug, std::int32_t request, std::int32_t index
     return plughost::answerGuiRequest(requests, request, index, value, pointer, number);
 }
 
-void LeanHost::guiWrote(std::int32_t tablePin) {
-    const PinInfo& pin = pins_[static_cast<std::size_t>(tablePin)];
+void LeanHost::guiWrote(TablePin tablePin) {
+    const PinInfo& pin = pins_[row(tablePin)];
     ++guiWrites_;
     // A value the DSP part also reads reaches it as a pin change.
     if (plughost::reachesDsp(pin.flags, pin.dspNumber) && dspOpen_) {
@@ -259,11 +263,11 @@ void LeanHost::guiWrote(std::int32_t tablePin) {
 
 // A change notice of the DSP part: the host takes the value, and the relay
 // output's goes on to the GUI part's relay input.
-bool LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
+bool LeanHost::takeRelay(DspPin dspPin, const char* text) {
     const PinInfo* pin = byDspNumber(dspPin);
     if (!pin) return false;
     ++notices_;
-    Value& held = values_[static_cast<std::size_t>(pin->tablePin)];
+    Value& held = values_[row(pin->tablePin)];
     if (text)
         storeText(held, text);
     else if (pin->variable && pin->datatype == kPinText)
@@ -271,12 +275,12 @@ bool LeanHost::takeRelay(std::int32_t dspPin, const char* text) {
     else if (pin->variable)
         static_cast<plughost::HeldNumber&>(held) = plughost::loadNumber(pin->variable, pin->datatype);
     if (!plughost::carriesToGui(pin->tablePin, values_.size()) || !options_.relayToGui) return true;
-    Value& relayIn = values_[static_cast<std::size_t>(plughost::kRelayInTablePin)];
-    relayIn.intValue = held.intValue;
-    relayIn.floatValue = held.floatValue;
-    relayIn.textLength = held.textLength;
-    std::memcpy(relayIn.text.data(), held.text.data(), held.textLength + 1);
-    queueNotice(plughost::kRelayInTablePin);
+    Value& linkIn = values_[row(plughost::kLinkInTablePin)];
+    linkIn.intValue = held.intValue;
+    linkIn.floatValue = held.floatValue;
+    linkIn.textLength = held.textLength;
+    std::memcpy(linkIn.text.data(), held.text.data(), held.textLength + 1);
+    queueNotice(plughost::kLinkInTablePin);
     return true;
 }
 
@@ -289,8 +293,8 @@ void LeanHost::storeText(Value& value, const char* text) {
     value.textLength = length;
 }
 
-void LeanHost::setExtraText(std::int32_t tablePin, std::string_view text) {
-    Value& value = values_.at(static_cast<std::size_t>(tablePin));
+void LeanHost::setExtraText(TablePin tablePin, std::string_view text) {
+    Value& value = values_.at(row(tablePin));
     value.extraLength = plughost::widenExtraText(text, value.extra.data(), kExtraCapacity);
 }
 
@@ -327,8 +331,8 @@ void LeanHost::deliverDue() {
     }
 }
 
-void LeanHost::changeInput(std::int32_t tablePin, std::int32_t status) {
-    const PinInfo& pin = pins_.at(static_cast<std::size_t>(tablePin));
+void LeanHost::changeInput(TablePin tablePin, std::int32_t status) {
+    const PinInfo& pin = pins_.at(row(tablePin));
     DspEvent event = plughost::pinStatusEvent(clock_, pin.dspNumber, status);
     deliverDue();
     deliver(event);
@@ -336,41 +340,41 @@ void LeanHost::changeInput(std::int32_t tablePin, std::int32_t status) {
     pumpGui();
 }
 
-void LeanHost::setInputBool(std::int32_t tablePin, std::uint8_t value) {
-    values_[static_cast<std::size_t>(tablePin)].intValue = value;
-    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+void LeanHost::setInputBool(TablePin tablePin, std::uint8_t value) {
+    values_[row(tablePin)].intValue = value;
+    writeHeldValue(pins_[row(tablePin)]);
     changeInput(tablePin, kPinChanged);
 }
 
-void LeanHost::setInputInt(std::int32_t tablePin, std::int32_t value) {
-    values_[static_cast<std::size_t>(tablePin)].intValue = value;
-    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+void LeanHost::setInputInt(TablePin tablePin, std::int32_t value) {
+    values_[row(tablePin)].intValue = value;
+    writeHeldValue(pins_[row(tablePin)]);
     changeInput(tablePin, kPinChanged);
 }
 
-void LeanHost::setInputEnum(std::int32_t tablePin, std::int16_t value) {
-    values_[static_cast<std::size_t>(tablePin)].intValue = value;
-    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+void LeanHost::setInputEnum(TablePin tablePin, std::int16_t value) {
+    values_[row(tablePin)].intValue = value;
+    writeHeldValue(pins_[row(tablePin)]);
     changeInput(tablePin, kPinChanged);
 }
 
-void LeanHost::setInputFloat(std::int32_t tablePin, float value) {
-    values_[static_cast<std::size_t>(tablePin)].floatValue = value;
-    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+void LeanHost::setInputFloat(TablePin tablePin, float value) {
+    values_[row(tablePin)].floatValue = value;
+    writeHeldValue(pins_[row(tablePin)]);
     changeInput(tablePin, kPinChanged);
 }
 
-void LeanHost::setInputText(std::int32_t tablePin, std::string_view text) {
-    Value& value = values_[static_cast<std::size_t>(tablePin)];
+void LeanHost::setInputText(TablePin tablePin, std::string_view text) {
+    Value& value = values_[row(tablePin)];
     const std::size_t length = std::min(text.size(), kTextCapacity - 1);
     std::memcpy(value.text.data(), text.data(), length);
     value.text[length] = '\0';
     value.textLength = length;
-    writeHeldValue(pins_[static_cast<std::size_t>(tablePin)]);
+    writeHeldValue(pins_[row(tablePin)]);
     changeInput(tablePin, kPinChanged);
 }
 
-float* LeanHost::voltsBuffer(std::int32_t tablePin) { return values_.at(static_cast<std::size_t>(tablePin)).samples.data(); }
+float* LeanHost::voltsBuffer(TablePin tablePin) { return values_.at(row(tablePin)).samples.data(); }
 
 void LeanHost::sendMidi(std::int32_t packedMessage, std::int32_t value) {
     DspEvent event = plughost::midiEvent(clock_, packedMessage, value);
@@ -400,44 +404,44 @@ void LeanHost::runBlock() {
 
 // --------------------------------------------------------------- GUI
 
-void LeanHost::queueNotice(std::int32_t tablePin) {
+void LeanHost::queueNotice(TablePin tablePin) {
     if (noticeCount_ == kMaxNotices) return;
-    notices_queue_[static_cast<std::size_t>((noticeHead_ + noticeCount_) % kMaxNotices)] = tablePin;
+    notices_queue_[static_cast<std::size_t>((noticeHead_ + noticeCount_) % kMaxNotices)] = indexOf(tablePin);
     ++noticeCount_;
 }
 
 void LeanHost::pumpGui() {
     for (int delivered = 0; delivered < 1000 && noticeCount_ > 0; ++delivered) {
-        const std::int32_t tablePin = notices_queue_[static_cast<std::size_t>(noticeHead_)];
+        const TablePin tablePin{notices_queue_[static_cast<std::size_t>(noticeHead_)]};
         noticeHead_ = (noticeHead_ + 1) % kMaxNotices;
         --noticeCount_;
-        guiRequest(kGuiPinChanged, tablePin);
+        guiRequest(kGuiPinChanged, indexOf(tablePin));
         deliverDue();
     }
 }
 
-void LeanHost::connect(std::int32_t tablePin) {
-    guiRequest(kGuiConnected, tablePin);
+void LeanHost::connect(TablePin tablePin) {
+    guiRequest(kGuiConnected, indexOf(tablePin));
     pumpGui();
 }
 
-void LeanHost::editInt(std::int32_t tablePin, std::int32_t value) {
-    values_.at(static_cast<std::size_t>(tablePin)).intValue = value;
+void LeanHost::editInt(TablePin tablePin, std::int32_t value) {
+    values_.at(row(tablePin)).intValue = value;
     edited(tablePin);
 }
 
-void LeanHost::editFloat(std::int32_t tablePin, float value) {
-    values_.at(static_cast<std::size_t>(tablePin)).floatValue = value;
+void LeanHost::editFloat(TablePin tablePin, float value) {
+    values_.at(row(tablePin)).floatValue = value;
     edited(tablePin);
 }
 
-void LeanHost::edited(std::int32_t tablePin) {
-    const PinInfo& pin = pins_[static_cast<std::size_t>(tablePin)];
+void LeanHost::edited(TablePin tablePin) {
+    const PinInfo& pin = pins_[row(tablePin)];
     if (plughost::reachesDsp(pin.flags, pin.dspNumber)) {
         writeHeldValue(pin);
         queueEvent(plughost::pinStatusEvent(clock_, pin.dspNumber, kPinChanged));
     }
-    guiRequest(kGuiPinChanged, tablePin);
+    guiRequest(kGuiPinChanged, indexOf(tablePin));
     deliverDue();
     pumpGui();
 }

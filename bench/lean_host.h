@@ -57,8 +57,8 @@ public:
     static constexpr std::size_t kExtraCapacity = 1000;  // UTF-16 units, as the host's controls hold
 
     struct PinInfo {
-        std::int32_t tablePin = 0;
-        std::int32_t dspNumber = -1;  // -1: the DSP part builds no Pin for it
+        plughost::TablePin tablePin{0};
+        plughost::DspPin dspNumber{-1};  // -1: the DSP part builds no Pin for it
         std::int32_t direction = 0;
         std::int32_t datatype = 0;
         std::int32_t flags = 0;
@@ -70,7 +70,7 @@ public:
         bool guiSide() const { return (flags & kPinFlagGuiSide) != 0; }
         bool alsoDsp() const { return (flags & kPinFlagAlsoDsp) != 0; }
         // An input or parameter of the DSP part alone.
-        bool dspInput() const { return dspNumber > 0 && direction != kPinOut && !guiSide(); }
+        bool dspInput() const { return plughost::indexOf(dspNumber) > 0 && direction != kPinOut && !guiSide(); }
     };
 
     LeanHost(const plughost::ModuleLibrary& library, Options options);
@@ -98,15 +98,15 @@ public:
     // ---- DSP side (nothing here allocates)
     // A new value of a DSP input: written into its storage, then the change
     // event delivered at once.
-    void setInputBool(std::int32_t tablePin, std::uint8_t value);
-    void setInputInt(std::int32_t tablePin, std::int32_t value);
-    void setInputEnum(std::int32_t tablePin, std::int16_t value);
-    void setInputFloat(std::int32_t tablePin, float value);
-    void setInputText(std::int32_t tablePin, std::string_view text);
+    void setInputBool(plughost::TablePin tablePin, std::uint8_t value);
+    void setInputInt(plughost::TablePin tablePin, std::int32_t value);
+    void setInputEnum(plughost::TablePin tablePin, std::int16_t value);
+    void setInputFloat(plughost::TablePin tablePin, float value);
+    void setInputText(plughost::TablePin tablePin, std::string_view text);
     // The samples of a Volts input's block buffer (as many as the block
     // size); the status event is delivered by changeInput.
-    float* voltsBuffer(std::int32_t tablePin);
-    void changeInput(std::int32_t tablePin, std::int32_t status);
+    float* voltsBuffer(plughost::TablePin tablePin);
+    void changeInput(plughost::TablePin tablePin, std::int32_t status);
     void sendMidi(std::int32_t packedMessage, std::int32_t value);
     // One block: events due are delivered, the process routine is called in
     // pieces split at the events' time stamps, then GUI notices go out.
@@ -116,12 +116,12 @@ public:
     // ---- GUI side
     // The list text of a control attached to the pin (ASCII), as the host
     // answers GetPinExtraText.
-    void setExtraText(std::int32_t tablePin, std::string_view text);
-    void connect(std::int32_t tablePin);
+    void setExtraText(plughost::TablePin tablePin, std::string_view text);
+    void connect(plughost::TablePin tablePin);
     // A user edit of a GUI-side pin: Int, Bool and Enum pins take editInt,
     // Float pins editFloat. A pin the DSP part also reads gets the change.
-    void editInt(std::int32_t tablePin, std::int32_t value);
-    void editFloat(std::int32_t tablePin, float value);
+    void editInt(plughost::TablePin tablePin, std::int32_t value);
+    void editFloat(plughost::TablePin tablePin, float value);
 
     // ---- what happened
     std::int64_t crossings() const { return crossings_; }
@@ -157,16 +157,16 @@ private:
     void queueEvent(const DspEvent& event);
     void deliverDue();
     void pumpGui();
-    void queueNotice(std::int32_t tablePin);
+    void queueNotice(plughost::TablePin tablePin);
     // False for a DSP pin the host does not hold.
-    bool takeRelay(std::int32_t dspPin, const char* text);
+    bool takeRelay(plughost::DspPin dspPin, const char* text);
     // What a GUI write does beyond storing the value: the DSP part gets a
     // value it also reads, the GUI part the echo.
-    void guiWrote(std::int32_t tablePin);
+    void guiWrote(plughost::TablePin tablePin);
     void storeText(Value& value, const char* text);
     void writeHeldValue(const PinInfo& pin);
-    const PinInfo* byDspNumber(std::int32_t dspNumber) const;
-    void edited(std::int32_t tablePin);
+    const PinInfo* byDspNumber(plughost::DspPin dspNumber) const;
+    void edited(plughost::TablePin tablePin);
 
     const plughost::ModuleLibrary& library_;
     Options options_;
@@ -175,13 +175,13 @@ private:
     std::vector<PinInfo> pins_;
     std::vector<Value> values_;
     std::int32_t dspPinCount_ = 0;
-    std::array<std::int32_t, kMaxPins> tableOfDsp_{};
+    std::array<plughost::TablePin, kMaxPins> tableOfDsp_{};
 
     static constexpr int kMaxEvents = 64;
     std::array<DspEvent, kMaxEvents> events_{};  // in time-stamp order
     int eventCount_ = 0;
     static constexpr int kMaxNotices = 64;
-    std::array<std::int32_t, kMaxNotices> notices_queue_{};
+    std::array<std::int32_t, kMaxNotices> notices_queue_{};  // table pins' indexes
     int noticeHead_ = 0;
     int noticeCount_ = 0;
 

@@ -227,10 +227,10 @@ public:
             const size_t tablePin = static_cast<size_t>(carried.tablePin);
             if (tablePin >= gui_.values.size()) continue;
             storeCarried(gui_.values[tablePin], carried.value);
-            if (carriesToGui(carried.tablePin, gui_.values.size())) {
-                storeCarried(gui_.values[kRelayInTablePin], carried.value);
+            if (carriesToGui(TablePin{carried.tablePin}, gui_.values.size())) {
+                storeCarried(gui_.values[static_cast<size_t>(indexOf(kLinkInTablePin))], carried.value);
                 ++report.relaysReceived;
-                gui_.notices.push_back(kRelayInTablePin);
+                gui_.notices.push_back(indexOf(kLinkInTablePin));
             }
         }
         pump();
@@ -240,7 +240,7 @@ public:
     void randomEdit() {
         std::vector<int32_t> editable;
         for (const PinInfo& pin : pins_)
-            if (pin.tablePin > kRelayInTablePin && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
+            if (pin.tablePin > indexOf(kLinkInTablePin) && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
                 editable.push_back(pin.tablePin);
         ++report.guiEdits;
         if (editable.empty() || chance(guiRandom_, 5)) {
@@ -294,9 +294,9 @@ private:
         return plug ? plug->dispatch(plug, request, index, 0, nullptr, 0.0f) : 0;
     }
 
-    const PinInfo* dspPin(int32_t dspNumber) const {
+    const PinInfo* dspPin(DspPin number) const {
         for (const PinInfo& pin : pins_)
-            if (pin.dspNumber == dspNumber && dspNumber >= 0) return &pin;
+            if (pin.dspNumber == indexOf(number) && indexOf(number) >= 0) return &pin;
         return nullptr;
     }
 
@@ -306,31 +306,31 @@ private:
 
         int32_t sampleClock() const { return static_cast<int32_t>(host.dsp_.clock); }
         int32_t bufferStartClock() const { return static_cast<int32_t>(host.dsp_.blockStart); }
-        float* pinBuffer(int32_t dspNumber) {
-            const PinInfo* pin = host.dspPin(dspNumber);
+        float* pinBuffer(DspPin number) {
+            const PinInfo* pin = host.dspPin(number);
             if (!pin || pin->datatype != kPinVolts) return nullptr;
             auto& buffer = host.dsp_.buffers[pin->tablePin];
             if (buffer.empty()) buffer.assign(static_cast<size_t>(host.options_.blockSize), 0.0f);
             return buffer.data();
         }
-        bool holdsDspPin(int32_t dspNumber) const {
-            return dspNumber >= 0 && (dspNumber < host.dsp_.pinCount || host.dspPin(dspNumber));
+        bool holdsDspPin(DspPin number) const {
+            return indexOf(number) >= 0 && (indexOf(number) < host.dsp_.pinCount || host.dspPin(number));
         }
         void sleep() { host.dsp_.asleep = true; }
         int32_t dspPinCount() const { return host.dsp_.pinCount; }
         void addEvent(const DspEvent& event) { host.dsp_.events.push_back({event, host.dsp_.nextSequence++, nullptr}); }
-        bool takeNotice(int32_t dspNumber, const char* text) { return host.carryFromDsp(dspNumber, text); }
+        bool takeNotice(DspPin number, const char* text) { return host.carryFromDsp(number, text); }
         void finding(const HostFinding& finding) { host.dspFindings_.push_back(findingText(finding)); }
     };
 
     // A change notice: the value is taken now, on the audio thread, and
     // carried to the GUI thread.
     // False for a DSP pin the host does not hold.
-    bool carryFromDsp(int32_t dspNumber, const char* text) {
-        const PinInfo* pin = dspPin(dspNumber);
+    bool carryFromDsp(DspPin number, const char* text) {
+        const PinInfo* pin = dspPin(number);
         if (!pin) return false;
         PinValue value = noticedValue(*pin, text);
-        if (carriesToGui(pin->tablePin, pins_.size())) ++report.relaysSent;
+        if (carriesToGui(TablePin{pin->tablePin}, pins_.size())) ++report.relaysSent;
         toGui_.post({pin->tablePin, std::move(value)});
         return true;
     }
@@ -339,23 +339,21 @@ private:
     struct GuiRequests {
         ThreadedInstance& host;
 
-        PinValue& value(int32_t tablePin) { return host.gui_.values[static_cast<size_t>(tablePin)]; }
+        PinValue& value(TablePin pin) { return host.gui_.values[static_cast<size_t>(indexOf(pin))]; }
 
         size_t pinCount() const { return host.gui_.values.size(); }
         void requestStarts() {}
-        int32_t datatype(int32_t tablePin) const { return host.pins_[static_cast<size_t>(tablePin)].datatype; }
-        HeldNumber& held(int32_t tablePin) { return value(tablePin); }
-        const char* textAnswer(int32_t tablePin) {
-            host.gui_.textAnswer = value(tablePin).text;
+        int32_t datatype(TablePin pin) const { return host.pins_[static_cast<size_t>(indexOf(pin))].datatype; }
+        HeldNumber& held(TablePin pin) { return value(pin); }
+        const char* textAnswer(TablePin pin) {
+            host.gui_.textAnswer = value(pin).text;
             return host.gui_.textAnswer.c_str();
         }
-        void storeText(int32_t tablePin, const char* text) { value(tablePin).text = text; }
-        std::u16string_view extraText(int32_t tablePin) { return value(tablePin).extraText; }
-        void storeExtraText(int32_t tablePin, std::string_view text) {
-            value(tablePin).extraText = widenExtraText(text);
-        }
-        void textWritten(int32_t tablePin) { host.guiWrote(tablePin); }
-        void numberWritten(int32_t tablePin, int32_t, float) { host.guiWrote(tablePin); }
+        void storeText(TablePin pin, const char* text) { value(pin).text = text; }
+        std::u16string_view extraText(TablePin pin) { return value(pin).extraText; }
+        void storeExtraText(TablePin pin, std::string_view text) { value(pin).extraText = widenExtraText(text); }
+        void textWritten(TablePin pin) { host.guiWrote(indexOf(pin)); }
+        void numberWritten(TablePin pin, int32_t, float) { host.guiWrote(indexOf(pin)); }
         void finding(const HostFinding& finding) { host.guiFindings_.push_back(findingText(finding)); }
     };
 
@@ -369,7 +367,7 @@ private:
 
     void passToDsp(int32_t tablePin) {
         const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-        if (!reachesDsp(pin.flags, pin.dspNumber)) return;
+        if (!reachesDsp(pin.flags, DspPin{pin.dspNumber})) return;
         ++report.valuesToDsp;
         toDsp_.post({tablePin, gui_.values[static_cast<size_t>(tablePin)]});
     }
@@ -402,7 +400,7 @@ private:
     }
 
     void queueChange(const PinInfo& pin, int64_t clock, int32_t status, std::function<void()> write) {
-        dsp_.events.push_back({pinStatusEvent(clock, pin.dspNumber, status), dsp_.nextSequence++, std::move(write)});
+        dsp_.events.push_back({pinStatusEvent(clock, DspPin{pin.dspNumber}, status), dsp_.nextSequence++, std::move(write)});
     }
 
     void fillVolts(int32_t tablePin, int64_t from) {

@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "host/loader/module_format.h"
+#ifdef PLUGHOST_LOADS_WINDOWS_MODULES
+#include "host/loader/pe/pe_stand_ins.h"
+#endif
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -117,7 +120,8 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
     library->path_ = path;
 #ifdef PLUGHOST_LOADS_WINDOWS_MODULES
     if (const ModuleFormat format = moduleFormat(path); format == ModuleFormat::Pe32 || format == ModuleFormat::PeDamaged) {
-        library->image_ = pe::Image::load(path, error, {"getModuleProperties", "makeModule"});
+        const pe::ImportProvider standIns{pe::findStandIn, pe::standInSummary};
+        library->image_ = pe::Image::load(path, standIns, error, {"getModuleProperties", "makeModule"});
         if (!library->image_) return nullptr;
         library->getProperties_ =
             reinterpret_cast<GetModulePropertiesFunction>(library->image_->exportByName("getModuleProperties"));

@@ -10,12 +10,12 @@
 // A DSP side answers:
 //   int32_t sampleClock()                  GetSampleClock
 //   int32_t bufferStartClock()             GetBufferStartClock
-//   float* pinBuffer(int32_t dspPin)       GetPinBuffer: a Volts input's block buffer, or null
-//   bool holdsDspPin(int32_t dspPin)       the host holds this DSP pin (its table's or beyond)
+//   float* pinBuffer(DspPin pin)           GetPinBuffer: a Volts input's block buffer, or null
+//   bool holdsDspPin(DspPin pin)           the host holds this DSP pin (its table's or beyond)
 //   void sleep()                           Sleep
 //   int32_t dspPinCount()                  GetPinCount
 //   void addEvent(const DspEvent& event)   AddEvent, the event copied with no link
-//   bool takeNotice(int32_t dspPin, const char* text)
+//   bool takeNotice(DspPin pin, const char* text)
 //                                          SetPinStatus (text null: the value is in the
 //                                          pin's storage) and SendText; false when the
 //                                          host holds no such DSP pin
@@ -23,17 +23,20 @@
 // A GUI side answers, for a table pin the host holds:
 //   size_t pinCount()                      table pins the host holds values for
 //   void requestStarts()                   before each request is answered
-//   int32_t datatype(int32_t tablePin)
-//   HeldNumber& held(int32_t tablePin)     GetPinValue reads it, SetPinValue writes it
-//   const char* textAnswer(int32_t tablePin)
-//                                          GetPinText: the held text, valid until the
+//   int32_t datatype(TablePin pin)
+//   HeldNumber& held(TablePin pin)         GetPinValue reads it, SetPinValue writes it
+//   const char* textAnswer(TablePin pin)   GetPinText: the held text, valid until the
 //                                          part's next request (null: none)
-//   void storeText(int32_t tablePin, const char* text)     SetPinText, never null
-//   std::u16string_view extraText(int32_t tablePin)        GetPinExtraText
-//   void storeExtraText(int32_t tablePin, std::string_view text)   SetPinExtraText
-//   void textWritten(int32_t tablePin)     after SetPinText: echo, pass on to the DSP part
-//   void numberWritten(int32_t tablePin, int32_t value, float number)   after SetPinValue
+//   void storeText(TablePin pin, const char* text)     SetPinText, never null
+//   std::u16string_view extraText(TablePin pin)        GetPinExtraText
+//   void storeExtraText(TablePin pin, std::string_view text)   SetPinExtraText
+//   void textWritten(TablePin pin)         after SetPinText: echo, pass on to the DSP part
+//   void numberWritten(TablePin pin, int32_t value, float number)   after SetPinValue
 //   void finding(const HostFinding&)
+//
+// The request's index is a DSP pin in the DSP part's requests and a table pin
+// in the GUI part's; it becomes one here, once, and the sides get it typed.
+// A finding keeps the raw index, which may name no pin at all.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +66,7 @@ struct HostFinding {
     };
     Kind kind;
     int32_t request = 0;  // the request code
-    int32_t pin = 0;      // the DSP pin (DSP requests) or table pin (GUI requests) it names
+    int32_t pin = 0;      // the request's index: the DSP pin (DSP requests) or table pin (GUI requests) it names
 };
 
 // The finding in words, as plughost reports it.
@@ -79,27 +82,28 @@ std::string findingText(const HostFinding& finding);
 
 template <class DspSide>
 PLUGHOST_ANSWER_INLINE intptr_t answerDspRequest(DspSide& side, int32_t request, int32_t index, void* pointer) {
+    const DspPin pin{index};
     switch (request) {
         case kDspHostSetPinStatus:
-            if (!side.takeNotice(index, nullptr))
+            if (!side.takeNotice(pin, nullptr))
                 side.finding({HostFinding::Kind::NoticeOnUnknownPin, request, index});
             return 0;
         case kDspHostSendText:
             if (!pointer) side.finding({HostFinding::Kind::NullSentText, request, index});
-            if (!side.takeNotice(index, pointer ? static_cast<const char*>(pointer) : ""))
+            if (!side.takeNotice(pin, pointer ? static_cast<const char*>(pointer) : ""))
                 side.finding({HostFinding::Kind::NoticeOnUnknownPin, request, index});
             return 0;
         case kDspHostGetSampleClock:
             return side.sampleClock();
         case kDspHostGetBufferStartClock:
-            if (!side.holdsDspPin(index)) side.finding({HostFinding::Kind::BufferOfUnknownPin, request, index});
+            if (!side.holdsDspPin(pin)) side.finding({HostFinding::Kind::BufferOfUnknownPin, request, index});
             return side.bufferStartClock();
         case kDspHostGetPinBuffer:
-            if (!side.holdsDspPin(index)) {
+            if (!side.holdsDspPin(pin)) {
                 side.finding({HostFinding::Kind::BufferOfUnknownPin, request, index});
                 return 0;
             }
-            return reinterpret_cast<intptr_t>(side.pinBuffer(index));
+            return reinterpret_cast<intptr_t>(side.pinBuffer(pin));
         case kDspHostSleep:
             side.sleep();
             return 0;
@@ -131,32 +135,33 @@ PLUGHOST_ANSWER_INLINE intptr_t answerGuiRequest(GuiSide& side, int32_t request,
         side.finding({HostFinding::Kind::RequestForUnknownPin, request, index});
         return 0;
     }
+    const TablePin pin{index};
     switch (request) {
         case kGuiHostSetPinText:
             if (!pointer) side.finding({HostFinding::Kind::NullWrittenText, request, index});
-            side.storeText(index, pointer ? static_cast<const char*>(pointer) : "");
-            side.textWritten(index);
+            side.storeText(pin, pointer ? static_cast<const char*>(pointer) : "");
+            side.textWritten(pin);
             return 0;
         case kGuiHostGetPinText:
-            return reinterpret_cast<intptr_t>(side.textAnswer(index));
+            return reinterpret_cast<intptr_t>(side.textAnswer(pin));
         case kGuiHostGetPinValue:
             if (!pointer) {
                 side.finding({HostFinding::Kind::NullValueCell, request, index});
                 return 0;
             }
-            fillValueCell(pointer, side.datatype(index), side.held(index));
+            fillValueCell(pointer, side.datatype(pin), side.held(pin));
             return 0;
         case kGuiHostSetPinValue: {
-            HeldNumber& held = side.held(index);
-            held = writtenNumber(side.datatype(index), value, number, held);
-            side.numberWritten(index, value, number);
+            HeldNumber& held = side.held(pin);
+            held = writtenNumber(side.datatype(pin), value, number, held);
+            side.numberWritten(pin, value, number);
             return 0;
         }
         case kGuiHostSetPinExtraText:
-            side.storeExtraText(index, pointer ? static_cast<const char*>(pointer) : "");
+            side.storeExtraText(pin, pointer ? static_cast<const char*>(pointer) : "");
             return 0;
         case kGuiHostGetPinExtraText: {
-            const std::u16string_view text = side.extraText(index);
+            const std::u16string_view text = side.extraText(pin);
             copyExtraText(text.data(), text.size(), pointer, value);
             return 0;
         }

@@ -17,24 +17,32 @@
 
 #include "framework/abi/events.h"
 #include "framework/abi/pins.h"
+#include "framework/pin_numbers.h"
 
 namespace plughost {
 
-// The relay pins every module's table starts with: "DSP 2 GUI - Out" (the
-// DSP part's, DSP pin 0) and "DSP 2 GUI - In" (the GUI part's).
-constexpr int32_t kRelayOutTablePin = 0;
-constexpr int32_t kRelayInTablePin = 1;
+// The host numbers pins as the modules do: a TablePin is a row of the pin
+// table (what the GUI part's requests name), a DspPin the number the DSP part
+// gives the pins it builds (what its requests and events name). A request's
+// raw index becomes one of them once, where it is answered.
+using dsp2gui::DspPin;
+using dsp2gui::indexOf;
+using dsp2gui::TablePin;
+// The link every module's table starts with: "DSP 2 GUI - Out" (the DSP
+// part's, DSP pin 0) and "DSP 2 GUI - In" (the GUI part's).
+using dsp2gui::kLinkInTablePin;
+using dsp2gui::kLinkOutTablePin;
 
 // Whether a change of a GUI-side pin (a GUI write or a user edit) reaches
 // the DSP part as a pin change: pins the DSP part also reads.
-constexpr bool reachesDsp(int32_t flags, int32_t dspNumber) {
-    return (flags & kPinFlagGuiSide) && pinIsDspSide(flags) && dspNumber >= 0;
+constexpr bool reachesDsp(int32_t flags, DspPin dspPin) {
+    return (flags & kPinFlagGuiSide) && pinIsDspSide(flags) && indexOf(dspPin) >= 0;
 }
 
-// Whether a change notice of a table pin carries on to the GUI part's relay
-// input (as its value and a PinChanged), in a table of `pinCount` pins.
-constexpr bool carriesToGui(int32_t tablePin, size_t pinCount) {
-    return tablePin == kRelayOutTablePin && pinCount > static_cast<size_t>(kRelayInTablePin);
+// Whether a change notice of a table pin carries on to the GUI part's link
+// in pin (as its value and a PinChanged), in a table of `pinCount` pins.
+constexpr bool carriesToGui(TablePin tablePin, size_t pinCount) {
+    return tablePin == kLinkOutTablePin && pinCount > static_cast<size_t>(indexOf(kLinkInTablePin));
 }
 
 // The numeric part of a held value: Int, Bool and Enum pins use intValue,
@@ -84,9 +92,9 @@ constexpr int32_t samplesAhead(int32_t timeStamp, int64_t clock) {
 }
 
 // The events the host builds: an input's new status, a MIDI message.
-inline DspEvent pinStatusEvent(int64_t clock, int32_t dspNumber, int32_t status) {
+inline DspEvent pinStatusEvent(int64_t clock, DspPin dspPin, int32_t status) {
     return {static_cast<int32_t>(clock), kEventPinStatusChange, status, 0,
-            reinterpret_cast<void*>(static_cast<intptr_t>(dspNumber)), nullptr};
+            reinterpret_cast<void*>(static_cast<intptr_t>(indexOf(dspPin))), nullptr};
 }
 inline DspEvent midiEvent(int64_t clock, int32_t packedMessage, int32_t value) {
     return {static_cast<int32_t>(clock), kEventMidiData, packedMessage, value, nullptr, nullptr};

@@ -157,7 +157,9 @@ intptr_t Instance::guiRequest(int32_t request, int32_t index, int32_t value, voi
 }
 
 // A DSP pin of the table, or one the host holds beyond it (host pins N).
-bool Instance::knownDspPin(int32_t index) { return index >= 0 && (index < dspPinCount_ || dspPin(index)); }
+bool Instance::knownDspPin(DspPin number) {
+    return indexOf(number) >= 0 && (indexOf(number) < dspPinCount_ || dspPin(number));
+}
 
 // ------------------------------------------------------------ callbacks
 
@@ -170,19 +172,19 @@ struct Instance::DspRequests {
     int32_t bufferStartClock() const {
         return static_cast<int32_t>(host.blockStart_) + host.options_.bufferStartSkew;
     }
-    float* pinBuffer(int32_t dspNumber) {
+    float* pinBuffer(DspPin number) {
         if (host.options_.withoutVoltsBuffers) return nullptr;
-        PinInfo* pin = host.dspPin(dspNumber);
+        PinInfo* pin = host.dspPin(number);
         if (!pin || pin->datatype != kPinVolts) return nullptr;
         auto& buffer = host.buffers_[pin->tablePin];
         if (buffer.empty()) buffer.assign(static_cast<size_t>(std::max(host.options_.blockSize, 1)), 0.0f);
         return buffer.data();
     }
-    bool holdsDspPin(int32_t dspNumber) { return host.knownDspPin(dspNumber); }
+    bool holdsDspPin(DspPin number) { return host.knownDspPin(number); }
     void sleep() { host.asleep_ = true; }
     int32_t dspPinCount() const { return host.dspPinCount_; }
     void addEvent(const DspEvent& event) { host.events_.push_back({event, host.nextSequence_++, nullptr}); }
-    bool takeNotice(int32_t dspNumber, const char* text) { return host.relayFromDsp(dspNumber, text); }
+    bool takeNotice(DspPin number, const char* text) { return host.relayFromDsp(number, text); }
     void finding(const HostFinding& finding) { host.finding(findingText(finding)); }
 };
 
@@ -191,30 +193,30 @@ struct Instance::DspRequests {
 struct Instance::GuiRequests {
     Instance& host;
 
-    PinValue& value(int32_t tablePin) { return host.values_[static_cast<size_t>(tablePin)]; }
+    PinValue& value(TablePin pin) { return host.values_[static_cast<size_t>(indexOf(pin))]; }
 
     size_t pinCount() const { return host.values_.size(); }
     void requestStarts() {
         // A module must have copied the last text it was given by now.
         if (host.options_.reuseTextAnswers) std::fill(host.textAnswer_.begin(), host.textAnswer_.end(), '#');
     }
-    int32_t datatype(int32_t tablePin) const { return host.pins_[static_cast<size_t>(tablePin)].datatype; }
-    HeldNumber& held(int32_t tablePin) { return value(tablePin); }
-    const char* textAnswer(int32_t tablePin) {
+    int32_t datatype(TablePin pin) const { return host.pins_[static_cast<size_t>(indexOf(pin))].datatype; }
+    HeldNumber& held(TablePin pin) { return value(pin); }
+    const char* textAnswer(TablePin pin) {
         if (host.options_.nullTextAnswers) return nullptr;
-        host.textAnswer_ = value(tablePin).text;
+        host.textAnswer_ = value(pin).text;
         return host.textAnswer_.c_str();
     }
-    void storeText(int32_t tablePin, const char* text) { value(tablePin).text = text; }
-    std::u16string_view extraText(int32_t tablePin) { return value(tablePin).extraText; }
-    void storeExtraText(int32_t tablePin, std::string_view text) { value(tablePin).extraText = widenExtraText(text); }
-    void textWritten(int32_t tablePin) {
-        host.guiWrites_.push_back({tablePin, 0, 0.0f, value(tablePin).text, true, false});
-        host.guiWrote(tablePin);
+    void storeText(TablePin pin, const char* text) { value(pin).text = text; }
+    std::u16string_view extraText(TablePin pin) { return value(pin).extraText; }
+    void storeExtraText(TablePin pin, std::string_view text) { value(pin).extraText = widenExtraText(text); }
+    void textWritten(TablePin pin) {
+        host.guiWrites_.push_back({indexOf(pin), 0, 0.0f, value(pin).text, true, false});
+        host.guiWrote(indexOf(pin));
     }
-    void numberWritten(int32_t tablePin, int32_t written, float number) {
-        host.guiWrites_.push_back({tablePin, written, number, {}, false, datatype(tablePin) == kPinFloat});
-        host.guiWrote(tablePin);
+    void numberWritten(TablePin pin, int32_t written, float number) {
+        host.guiWrites_.push_back({indexOf(pin), written, number, {}, false, datatype(pin) == kPinFloat});
+        host.guiWrote(indexOf(pin));
     }
     void finding(const HostFinding& finding) { host.finding(findingText(finding)); }
 };
@@ -261,9 +263,9 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
     return 0;
 }
 
-PinInfo* Instance::dspPin(int32_t dspNumber) {
+PinInfo* Instance::dspPin(DspPin number) {
     for (PinInfo& pin : pins_)
-        if (pin.dspNumber == dspNumber && dspNumber >= 0) return &pin;
+        if (pin.dspNumber == indexOf(number) && indexOf(number) >= 0) return &pin;
     return nullptr;
 }
 
@@ -281,22 +283,22 @@ PinValue noticedValue(const PinInfo& pin, const char* text) {
 }
 
 // The change notice of a DSP output: the host takes the value (from storage,
-// or the text sent) and, for the relay output, carries it to GUI pin 1.
-bool Instance::relayFromDsp(int32_t dspNumber, const char* text) {
-    PinInfo* pin = dspPin(dspNumber);
+// or the text sent) and, for the link out pin, carries it to the link in pin.
+bool Instance::relayFromDsp(DspPin number, const char* text) {
+    PinInfo* pin = dspPin(number);
     if (!pin) return false;
     PinValue value = noticedValue(*pin, text);
-    dspNotices_.push_back({dspNumber, clock_, value.intValue, value.floatValue, value.text});
-    auto store = [&](int32_t tablePin) {
-        PinValue& target = values_[static_cast<size_t>(tablePin)];
+    dspNotices_.push_back({indexOf(number), clock_, value.intValue, value.floatValue, value.text});
+    auto store = [&](TablePin tablePin) {
+        PinValue& target = values_[static_cast<size_t>(indexOf(tablePin))];
         target.intValue = value.intValue;
         target.floatValue = value.floatValue;
         target.text = value.text;
     };
-    store(pin->tablePin);
-    if (carriesToGui(pin->tablePin, values_.size())) {
-        store(kRelayInTablePin);
-        guiNotices_.push_back(kRelayInTablePin);
+    store(TablePin{pin->tablePin});
+    if (carriesToGui(TablePin{pin->tablePin}, values_.size())) {
+        store(kLinkInTablePin);
+        guiNotices_.push_back(indexOf(kLinkInTablePin));
     }
     return true;
 }
@@ -330,7 +332,7 @@ void Instance::writeHeldValue(const PinInfo& pin, const PinValue& value) {
 // A GUI-side value the DSP part also reads reaches it as a pin change.
 void Instance::passToDsp(int32_t tablePin) {
     const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-    if (!reachesDsp(pin.flags, pin.dspNumber)) return;
+    if (!reachesDsp(pin.flags, DspPin{pin.dspNumber})) return;
     const PinValue value = values_[static_cast<size_t>(tablePin)];
     queueInputChange(tablePin, kPinChanged,
                      [this, tablePin, value] { writeHeldValue(pins_[static_cast<size_t>(tablePin)], value); });
@@ -344,7 +346,7 @@ void Instance::queueInputChange(int32_t tablePin, int32_t status, std::function<
         finding("pin " + std::to_string(tablePin) + " has no DSP number");
         return;
     }
-    events_.push_back({pinStatusEvent(clock_, pin.dspNumber, status), nextSequence_++, std::move(write)});
+    events_.push_back({pinStatusEvent(clock_, DspPin{pin.dspNumber}, status), nextSequence_++, std::move(write)});
 }
 
 template <typename T>

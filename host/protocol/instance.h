@@ -258,15 +258,15 @@ private:
 
     void readPinTable();
     void initialiseValues();
-    bool knownDspPin(int32_t index);
-    PinInfo* dspPin(int32_t dspNumber);
+    bool knownDspPin(DspPin number);
+    PinInfo* dspPin(DspPin number);
     void queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write);
     void deliverDue();
     void deliver(QueuedEvent& queued);
     void callProcess(int32_t offset, int32_t count);
     void startBlock();
     // False for a DSP pin the host does not hold.
-    bool relayFromDsp(int32_t dspNumber, const char* text);
+    bool relayFromDsp(DspPin number, const char* text);
     void guiWrote(int32_t tablePin);
     void passToDsp(int32_t tablePin);
     // The host's value of a pin, put where the DSP part reads it.

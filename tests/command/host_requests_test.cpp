@@ -13,7 +13,10 @@
 
 namespace {
 
+using plughost::DspPin;
 using plughost::HostFinding;
+using plughost::indexOf;
+using plughost::TablePin;
 
 // A host that keeps what it was asked, for both parts: DSP pins 0 to 2
 // (2 is a Volts input), table pins 0 Text, 1 Float, 2 Int.
@@ -26,14 +29,14 @@ struct RecordingHost {
 
     int32_t sampleClock() const { return 700; }
     int32_t bufferStartClock() const { return 640; }
-    float* pinBuffer(int32_t dspPin) { return dspPin == 2 ? samples : nullptr; }
-    bool holdsDspPin(int32_t dspPin) const { return dspPin >= 0 && dspPin < 3; }
+    float* pinBuffer(DspPin pin) { return pin == DspPin{2} ? samples : nullptr; }
+    bool holdsDspPin(DspPin pin) const { return indexOf(pin) >= 0 && indexOf(pin) < 3; }
     void sleep() { asleep = true; }
     int32_t dspPinCount() const { return 3; }
     void addEvent(const DspEvent& event) { events.push_back(event); }
-    bool takeNotice(int32_t dspPin, const char* text) {
-        if (dspPin < 0 || dspPin > 2) return false;
-        notices.push_back(std::to_string(dspPin) + " " + (text ? text : "storage"));
+    bool takeNotice(DspPin pin, const char* text) {
+        if (indexOf(pin) < 0 || indexOf(pin) > 2) return false;
+        notices.push_back(std::to_string(indexOf(pin)) + " " + (text ? text : "storage"));
         return true;
     }
 
@@ -47,15 +50,15 @@ struct RecordingHost {
 
     size_t pinCount() const { return 3; }
     void requestStarts() { ++requestsStarted; }
-    int32_t datatype(int32_t tablePin) const { return datatypes[tablePin]; }
-    plughost::HeldNumber& held(int32_t tablePin) { return numbers[tablePin]; }
-    const char* textAnswer(int32_t tablePin) { return texts[tablePin].c_str(); }
-    void storeText(int32_t tablePin, const char* text) { texts[tablePin] = text; }
-    std::u16string_view extraText(int32_t tablePin) { return extras[tablePin]; }
-    void storeExtraText(int32_t tablePin, std::string_view text) { extras[tablePin] = plughost::widenExtraText(text); }
-    void textWritten(int32_t tablePin) { writes.push_back("text " + std::to_string(tablePin)); }
-    void numberWritten(int32_t tablePin, int32_t value, float number) {
-        writes.push_back("number " + std::to_string(tablePin) + " " + std::to_string(value) + " " +
+    int32_t datatype(TablePin pin) const { return datatypes[indexOf(pin)]; }
+    plughost::HeldNumber& held(TablePin pin) { return numbers[indexOf(pin)]; }
+    const char* textAnswer(TablePin pin) { return texts[indexOf(pin)].c_str(); }
+    void storeText(TablePin pin, const char* text) { texts[indexOf(pin)] = text; }
+    std::u16string_view extraText(TablePin pin) { return extras[indexOf(pin)]; }
+    void storeExtraText(TablePin pin, std::string_view text) { extras[indexOf(pin)] = plughost::widenExtraText(text); }
+    void textWritten(TablePin pin) { writes.push_back("text " + std::to_string(indexOf(pin))); }
+    void numberWritten(TablePin pin, int32_t value, float number) {
+        writes.push_back("number " + std::to_string(indexOf(pin)) + " " + std::to_string(value) + " " +
                          std::to_string(number));
     }
 

@@ -12,7 +12,6 @@
 
 #include "host/loader/activity.h"
 #include "host/loader/pe/pe_layout.h"
-#include "host/loader/pe/pe_stand_ins.h"
 #include "host/loader/pe/pe_thread.h"
 #include "host/text/text.h"
 
@@ -91,12 +90,13 @@ std::string lower(std::string text) {
     return text;
 }
 
-// Finds every import's stand-in. False with `why` naming every function
-// plughost does not provide, before anything is mapped.
-bool bindImports(const std::vector<Import>& imports, std::vector<Binding>& bindings, std::string& why) {
+// Finds every import's provided function. False with `why` naming every
+// function that is not provided, before anything is mapped.
+bool bindImports(const std::vector<Import>& imports, const ImportProvider& provider, std::vector<Binding>& bindings,
+                 std::string& why) {
     std::vector<std::string> missing;
     for (const Import& import : imports) {
-        const void* standIn = import.function.empty() ? nullptr : findStandIn(import.dll, import.function);
+        const void* standIn = import.function.empty() ? nullptr : provider.find(import.dll, import.function);
         if (standIn)
             bindings.push_back({import.slotRva, standIn});
         else if (import.function.empty())
@@ -107,13 +107,13 @@ bool bindImports(const std::vector<Import>& imports, std::vector<Binding>& bindi
     if (missing.empty()) return true;
     why = "it imports ";
     for (size_t i = 0; i < missing.size(); ++i) why += (i ? ", " : "") + missing[i];
-    why += ", which plughost does not provide (" + standInSummary() + ")";
+    why += ", which plughost does not provide (" + provider.summary() + ")";
     return false;
 }
 
 }  // namespace
 
-std::unique_ptr<Image> Image::load(const std::string& path, std::string& error,
+std::unique_ptr<Image> Image::load(const std::string& path, const ImportProvider& provider, std::string& error,
                                    const std::vector<std::string>& calledExports) {
     std::string why;
     std::error_code code;
@@ -137,7 +137,7 @@ std::unique_ptr<Image> Image::load(const std::string& path, std::string& error,
     std::vector<Import> imports;
     std::vector<Binding> bindings;
     std::unique_ptr<Image> image;
-    if (readLayout(file, layout, why) && readImports(file, layout, imports, why) && bindImports(imports, bindings, why)) {
+    if (readLayout(file, layout, why) && readImports(file, layout, imports, why) && bindImports(imports, provider, bindings, why)) {
         image.reset(new Image);
         image->path_ = path;
         if (!image->place(file, layout, bindings, calledExports, why)) image.reset();

@@ -6,9 +6,10 @@
 // - base relocations applied: an image that allows it (dynamic base) is
 //   always placed where the system puts it, away from its preferred base;
 //   other images get their preferred base or are relocated if it is taken;
-// - imports bound to plughost's stand-ins for the KERNEL32 and msvcrt
-//   functions the modules use (pe_stand_ins.h), and nothing else: an image
-//   that imports anything more is refused before any of its code runs;
+// - imports bound to the functions its loader provides (plughost's
+//   stand-ins for the KERNEL32 and msvcrt functions the modules use,
+//   pe_stand_ins.h), and nothing else: an image that imports anything more
+//   is refused before any of its code runs;
 // - its implicit TLS and thread information block set up, its TLS
 //   callbacks and DllMain run on load (process attach) and on unload
 //   (process detach); a DllMain that answers FALSE means it does not load.
@@ -28,13 +29,24 @@ class FileBytes;
 struct Layout;
 struct Binding;
 
+// What an image's imports are bound to. The stand-ins look loaded images up
+// (GetModuleHandle, GetProcAddress, VirtualQuery...), so the image is handed
+// them rather than knowing them.
+struct ImportProvider {
+    // The function provided for `function` of `dll` (the DLL's name in any
+    // case), or null.
+    const void* (*find)(const std::string& dll, const std::string& function);
+    // What is provided, in words, for refusals.
+    std::string (*summary)();
+};
+
 class Image {
 public:
     // Null with `error` ("does not load: ...") when the file is not a PE32
     // DLL this loader can place, is damaged (pe_layout.h), imports what
-    // plughost does not provide, or its DllMain answers FALSE. The exports in
-    // `calledExports` must lie in executable sections.
-    static std::unique_ptr<Image> load(const std::string& path, std::string& error,
+    // `provider` does not provide, or its DllMain answers FALSE. The exports
+    // in `calledExports` must lie in executable sections.
+    static std::unique_ptr<Image> load(const std::string& path, const ImportProvider& provider, std::string& error,
                                        const std::vector<std::string>& calledExports = {});
     // Process detach, then the image is unmapped.
     ~Image();
