@@ -4,6 +4,13 @@ namespace dsp2gui {
 
 // ------------------------------------------------------------- DSP end
 
+// Made here, where onPinChange is defined: the event entry calls it directly.
+RelayDsp::RelayDsp(HostCallback callback, void* hostData, const Config& config) noexcept
+    : DspModule(callback, hostData, config.table, &cells_, std::type_identity<RelayDsp>{}),
+      relayType_(config.table[0].datatype),
+      initialRelay_(config.initialRelay),
+      convert_(config.convert) {}
+
 void RelayDsp::open() {
     setProcessRoutine(&sleepRoutine);
     DspModule::open();
@@ -28,20 +35,31 @@ void RelayDsp::onPinChange(Pin& pin) {
 
 // ------------------------------------------------------------- GUI end
 
+// Made here, where onPinChanged is defined: the relay notice's handler calls
+// it directly.
+RelayGui::RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept
+    : GuiModule(callback, hostData, config.ownWrites, std::type_identity<RelayGui>{}), config_(config) {}
+
 void RelayGui::onOpen(bool keepValues) {
     if (!keepValues) writeStartingValues([this] { writeZeros(); });
 }
 
 // The relay notice comes with every value; the other notices (the reports of
-// this part's own writes among them) stay off its path and out of its frame.
+// this part's own writes among them) stay off its path. The output's notice
+// is told apart before the read, so that no pin number is kept across it.
 void RelayGui::onPinChanged(GuiPin pin) {
     const TablePin p = pin.index();
     if (p == kLinkInTablePin) [[likely]] {
         showRelay();
         return;
     }
+    if (p != kOutputTablePin) {
+        if (config_.readsRelayOnEveryNotice) readRelayAgain();
+        return;
+    }
     if (config_.readsRelayOnEveryNotice) readRelayAgain();
-    if (p == kOutputTablePin && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
+    // Most notices find no reset due; that is tested first.
+    if (resetIsPending() && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
 }
 
 void RelayGui::showRelay() {
@@ -68,8 +86,14 @@ void RelayGui::showRelayText() { setText(kOutputTablePin, getText(kLinkInTablePi
 // The value is not needed here, but the host sees the same requests as for a
 // relay notice.
 void RelayGui::readRelayAgain() {
-    (void)(config_.type == RelayValue::Text ? (getText(kLinkInTablePin), 0) : getInt(kLinkInTablePin));
+    if (config_.type == RelayValue::Text)
+        readRelayTextAgain();
+    else
+        (void)getInt(kLinkInTablePin);
 }
+
+// Apart from the numbers, as showRelayText.
+void RelayGui::readRelayTextAgain() { (void)getText(kLinkInTablePin); }
 
 void RelayGui::writeZeros() {
     writeZero(kOutputTablePin);

@@ -81,7 +81,7 @@ using RelayText = char[20];
 // data type is the relay's) and noticed, also when the value did not change;
 // a text is sent with the relay notice (a missing text as the empty text).
 // Between changes the part sleeps. Nothing here allocates after Open.
-class RelayDsp : public DspModule {
+class RelayDsp final : public DspModule {
 public:
     struct Config {
         PinTable table;
@@ -95,14 +95,13 @@ public:
         RelayCell (*convert)(const RelayCell& input, RelayText& text) noexcept = nullptr;
     };
 
-    RelayDsp(HostCallback callback, void* hostData, const Config& config) noexcept
-        : DspModule(callback, hostData, config.table, &cells_),
-          relayType_(config.table[0].datatype),
-          initialRelay_(config.initialRelay),
-          convert_(config.convert) {}
+    RelayDsp(HostCallback callback, void* hostData, const Config& config) noexcept;
 
     void open() override;
     void onPinChange(Pin& pin) override;
+
+    // Nothing of a relay looks at a pin's status.
+    static constexpr bool kReadsPinStatus = false;
 
 private:
     RelayCells cells_;
@@ -119,7 +118,7 @@ enum class RelayValue : std::uint8_t { Bool, Int, Float, Text };
 // Open with false writes the zero value to the output, then to the relay
 // input; a notice for the output after a connection change does the same,
 // unless the module turns that off.
-class RelayGui : public GuiModule {
+class RelayGui final : public GuiModule {
 public:
     struct Config {
         RelayValue type;
@@ -134,17 +133,17 @@ public:
         bool resetsAfterConnectionChange = true;
     };
 
-    RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept
-        : GuiModule(callback, hostData, config.ownWrites), config_(config) {}
+    RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept;
 
     void onOpen(bool keepValues) override;
     void onPinChanged(GuiPin pin) override;
 
 private:
-    [[gnu::noinline]] void showRelay();
+    void showRelay();
     [[gnu::noinline]] void showRelayText();
-    [[gnu::noinline]] void readRelayAgain();
-    void writeZeros();
+    void readRelayAgain();
+    [[gnu::noinline]] void readRelayTextAgain();
+    [[gnu::noinline]] void writeZeros();
     void writeZero(TablePin pin);
 
     Config config_;

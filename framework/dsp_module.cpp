@@ -8,8 +8,6 @@ namespace dsp2gui {
 
 namespace {
 
-constexpr std::uint32_t kAlive = 0x44535021;  // "!PSD": a DSP part between construction and Close
-
 // The answer to GetProcessRoutine: one record for the whole library,
 // rewritten on every request, and the one piece of memory that the interface
 // makes all DSP parts of a library write in common. That is safe because the
@@ -43,11 +41,6 @@ Pin::Pin(DspModule& module, DspPin number, PinDatatype datatype, void* variable)
     }
 }
 
-void Pin::sendStatus(std::int32_t sampleClock, PinStatus status) noexcept {
-    module_->callHost(kDspHostSetPinStatus, indexOf(number_), status,
-                      reinterpret_cast<void*>(static_cast<intptr_t>(sampleClock)));
-}
-
 float Pin::currentVolts() const noexcept {
     if (!value_) return 0.0f;
     const float* buffer = *static_cast<float* const*>(value_);
@@ -65,7 +58,7 @@ float Pin::currentVolts() const noexcept {
 
 // ---------------------------------------------------------- DspModule
 
-DspModule::DspModule(HostCallback callback, void* hostData, PinTable table, void* storage) noexcept
+DspModule::DspModule(HostCallback callback, void* hostData, PinTable table, void* storage, EventFunction entry) noexcept
     : callback_(callbackOrStandIn(callback)), table_(table), storage_(storage), aliveTag_(kAlive) {
     std::memset(&plug_, 0, sizeof plug_);
     plug_.magic = kDspPlugMagic;
@@ -74,7 +67,7 @@ DspModule::DspModule(HostCallback callback, void* hostData, PinTable table, void
     plug_.object = this;
     plug_.dispatch = &DspModule::dispatchEntry;
     plug_.process = &DspModule::idleRoutine;
-    plug_.event = &DspModule::eventEntry;
+    plug_.event = entry;
     plug_.sampleRate = 44100.0f;
     plug_.blockSize = 1024;
     std::memset(&routineRecord_, 0, sizeof routineRecord_);
@@ -85,12 +78,6 @@ DspModule::~DspModule() {
     for (std::int32_t i = 0; i < pinCount_; ++i) pins_[i].~Pin();
     std::free(pins_);
     aliveTag_ = 0;
-}
-
-DspModule* DspModule::fromObject(void* object) noexcept {
-    auto* module = static_cast<DspModule*>(object);
-    if (!module || module->aliveTag_ != kAlive) return nullptr;
-    return module;
 }
 
 DspModule* DspModule::fromPlug(void* plug) noexcept {
@@ -105,12 +92,6 @@ intptr_t DSP2GUI_CALL DspModule::dispatchEntry(void* plug, std::int32_t request,
     DspModule* module = fromPlug(plug);
     if (!module) return 0;
     return guarded<intptr_t>(0, [&] { return module->dispatch(request, index, value, pointer, number); });
-}
-
-void DSP2GUI_CALL DspModule::eventEntry(void* object, DspEvent* event) noexcept {
-    DspModule* module = fromObject(object);
-    if (!module || !event) return;
-    guarded([&] { module->handleEvent(*event); });
 }
 
 void DSP2GUI_CALL DspModule::idleRoutine(void*, std::int32_t, std::int32_t) noexcept {}
@@ -169,17 +150,7 @@ void DspModule::onPinChange(Pin&) {}
 void DspModule::onMidiData(std::int32_t, std::int32_t, std::int32_t) {}
 void DspModule::close() {}
 
-void DspModule::handleEvent(const DspEvent& event) {
-    // Pin changes first: they are the events every relay lives on.
-    if (event.kind == kEventPinStatusChange) [[likely]] {
-        // A pin number outside the array names no pin of this part.
-        Pin* pin = getPin(DspPin{static_cast<std::int32_t>(reinterpret_cast<intptr_t>(event.pointerParam))});
-        if (!pin) return;
-        pin->status_ = static_cast<PinStatus>(event.intParam1);
-        onPinChange(*pin);
-        if (pin->status_ == kPinChanged) pin->status_ = kPinIdle;
-        return;
-    }
+void DspModule::handleOtherEvent(const DspEvent& event) {
     switch (event.kind) {
         case kEventMidiData:
             onMidiData(event.timeStamp, event.intParam1, event.intParam2 & 0xFFFF);
@@ -246,15 +217,7 @@ void DspModule::buildPins() {
     }
 }
 
-Pin* DspModule::getPin(DspPin pin) noexcept {
-    const std::int32_t number = indexOf(pin);
-    if (number < 0 || number >= pinCount_) return nullptr;
-    return &pins_[number];
-}
-
-std::int32_t DspModule::getSampleClock() noexcept {
-    return static_cast<std::int32_t>(callHost(kDspHostGetSampleClock));
-}
+Pin* DspModule::getPin(DspPin pin) noexcept { return hasPin(pin) ? &pins_[indexOf(pin)] : nullptr; }
 
 void DspModule::setProcessRoutine(ProcessRoutine routine) noexcept {
     // Every module keeps the three extra words at 0, so the routine alone
@@ -264,10 +227,6 @@ void DspModule::setProcessRoutine(ProcessRoutine routine) noexcept {
     routineRecord_.words[0] = routineRecord_.words[1] = routineRecord_.words[2] = 0;
     plug_.process = routine;
     callHost(kDspHostProcessRoutineChanged);
-}
-
-void DspModule::notifyChanged(DspPin dspPin) noexcept {
-    if (Pin* pin = getPin(dspPin)) pin->sendStatus(getSampleClock(), kPinChanged);
 }
 
 void DspModule::sendText(DspPin pin, const char* text) noexcept {

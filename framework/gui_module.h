@@ -14,10 +14,10 @@
 //    for it with resetIfPending and drops it with relayArrived.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "framework/abi/layout_check.h"
@@ -85,7 +85,17 @@ enum class OwnWrites : std::uint8_t {
 
 class GuiModule : public PlugObject {
 public:
-    GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites = OwnWrites::Unguarded) noexcept;
+    GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites = OwnWrites::Unguarded) noexcept
+        : GuiModule(callback, hostData, ownWrites, entryFor<GuiModule>(ownWrites)) {}
+    // For a final part that names its class: its change notices reach its
+    // onPinChanged by a direct call, which the compiler may inline into the
+    // request entry, not through the virtual table. Make such a part where
+    // its onPinChanged is defined.
+    template <class Part>
+    GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites, std::type_identity<Part>) noexcept
+        : GuiModule(callback, hostData, ownWrites, entryFor<Part>(ownWrites)) {
+        static_assert(std::is_final_v<Part> && std::is_base_of_v<GuiModule, Part>, "a final part of its own class");
+    }
     virtual ~GuiModule();
 
     GuiModule(const GuiModule&) = delete;
@@ -93,7 +103,6 @@ public:
 
     GuiPlug* plug() noexcept { return &plug_; }
 
-    intptr_t dispatch(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer, float number);
     // Hooks, all on the host's GUI thread.
     // First: `keepValues` is true when the host opens with index 1.
     virtual void onOpen(bool keepValues);
@@ -124,8 +133,17 @@ public:
         return callback_(&plug_, request, index, value, pointer, number);
     }
 
-    // The GUI object behind a plug address from the host, or null.
-    static GuiModule* fromPlug(void* plug) noexcept;
+    // The GUI object behind a plug address from the host, or null. The magic
+    // stands for a live part (the destructor clears it), and the part the
+    // record names must own it: a stale, foreign or rewritten record is
+    // refused.
+    static GuiModule* fromPlug(void* plug) noexcept {
+        auto* record = static_cast<GuiPlug*>(plug);
+        if (!record || record->magic != kGuiPlugMagic) return nullptr;
+        auto* module = static_cast<GuiModule*>(record->object);
+        if (!module || module->plug() != record) return nullptr;
+        return module;
+    }
 
 protected:
     // Open's writes of the part's starting values, under `busy` unless the
@@ -138,6 +156,8 @@ protected:
     }
     // A relayed value arrived: a pending reset is no longer due.
     void relayArrived() noexcept { resetPending_ = false; }
+    // Whether a connection change left a reset due.
+    bool resetIsPending() const noexcept { return resetPending_; }
     // After a connection change: runs the reset writes once, at the first
     // notice the part calls this for. The flag is cleared before the writes,
     // so that a host that reports a write back while it is being made does
@@ -149,26 +169,56 @@ protected:
         std::forward<Writes>(writes)();
     }
 
-public:
-    // One GUI request and what it does.
-    struct RequestRow {
-        GuiRequest code;
-        intptr_t (*handle)(GuiModule&, std::int32_t index);
-    };
-    using RequestTable = std::array<RequestRow, 5>;
-
 private:
-    static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index, std::int32_t value,
-                                               void* pointer, float number) noexcept;
-    template <OwnWrites mode>
-    static intptr_t pinChanged(GuiModule& m, std::int32_t index);
-    template <OwnWrites mode>
-    static constexpr RequestTable requestsFor() noexcept;
-    static const RequestTable& requestsFor(OwnWrites mode) noexcept;
+    GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites, DispatchFunction entry) noexcept;
+
+    // Every GUI request but the change notice, which the entry answers.
+    DSP2GUI_LIBRARY_LOCAL intptr_t dispatch(std::int32_t request, std::int32_t index);
+
+    // The entry the host calls with every GUI request. The change notice, the
+    // request that comes most often, is answered here, guarded as the part's
+    // OwnWrites say: an unguarded part pays nothing for the guard, a guarded
+    // one a single test. Flattened: a part's change hook, when its class is
+    // named, runs in the entry's own frame.
+    template <class Part, OwnWrites mode>
+    [[gnu::flatten]] static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index,
+                                                                std::int32_t, void*, float) noexcept {
+        GuiModule* module = fromPlug(plug);
+        if (!module) return 0;
+        if (request != kGuiPinChanged) return guarded<intptr_t>(0, [&] { return module->dispatch(request, index); });
+        return guarded<intptr_t>(0, [&] { return pinChanged<Part, mode>(static_cast<Part&>(*module), index); });
+    }
+    template <class Part, OwnWrites mode>
+    static intptr_t pinChanged(Part& part, std::int32_t index) {
+        GuiModule& module = part;
+        if constexpr (mode == OwnWrites::Unguarded) {
+            part.onPinChanged(GuiPin(TablePin{index}, module));
+        } else if constexpr (mode == OwnWrites::GuardedOnOpen) {
+            if (!module.busy_) part.onPinChanged(GuiPin(TablePin{index}, module));
+        } else {
+            if (module.busy_) return 0;
+            module.busy_ = true;
+            part.onPinChanged(GuiPin(TablePin{index}, module));
+            module.busy_ = false;
+        }
+        return 0;
+    }
+    // A part's entry is chosen once, by its class and OwnWrites.
+    template <class Part>
+    static DispatchFunction entryFor(OwnWrites mode) noexcept {
+        switch (mode) {
+            case OwnWrites::GuardedOnOpen:
+                return &dispatchEntry<Part, OwnWrites::GuardedOnOpen>;
+            case OwnWrites::GuardedAlways:
+                return &dispatchEntry<Part, OwnWrites::GuardedAlways>;
+            case OwnWrites::Unguarded:
+                break;
+        }
+        return &dispatchEntry<Part, OwnWrites::Unguarded>;
+    }
 
     HostCallback callback_;  // never null (callbackOrStandIn)
-    GuiPlug plug_;  // its magic is cleared on destruction: it also says the part is alive
-    const RequestTable* requests_;  // the rows for this part's OwnWrites
+    GuiPlug plug_;           // its magic is cleared on destruction: it also says the part is alive
     OwnWrites ownWrites_;
     bool busy_ = false;
     bool resetPending_ = false;

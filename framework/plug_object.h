@@ -14,6 +14,17 @@
 
 #include "framework/abi/plugs.h"
 
+// For a framework function that a module's entries call where it is only
+// declared: nothing looks it up outside the module library, so on ELF
+// targets it is hidden. 32-bit position-independent code then calls it
+// directly, without loading the global offset table into a register first,
+// a cost an entry would otherwise pay on every call from the host.
+#if defined(__ELF__)
+#define DSP2GUI_LIBRARY_LOCAL __attribute__((visibility("hidden")))
+#else
+#define DSP2GUI_LIBRARY_LOCAL
+#endif
+
 namespace dsp2gui {
 
 class PlugObject {

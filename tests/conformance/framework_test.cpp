@@ -4,6 +4,7 @@
 // (repeated when the host holds more pins). Table pins: 3 "Int Out",
 // 5 "List", 7 "Volts Out", 8 "Text Out".
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "tests/conformance/module_fixture.h"
@@ -158,6 +159,27 @@ TEST(Events, UnknownKindsAreIgnored) {
     instance->settle();
     EXPECT_EQ(instance->intValue(kIntOut), -7);
     EXPECT_TRUE(instance->findings().empty());
+}
+
+// A pin number outside the built pins names no pin: nothing reaches the hook
+// and nothing is sent, whether the part's hook is called through the virtual
+// table (the probe) or straight from the event entry (a relay).
+TEST(Events, PinChangesNamingNoBuiltPinAreIgnored) {
+    const int32_t farOutside[] = {-1, INT32_MIN, 1000, INT32_MAX};
+    auto instance = probe();
+    instance->presetInt(kIntOut, -7);
+    for (int32_t number : farOutside) instance->queueEvent(pinEvent(number, kPinChanged));
+    instance->settle();
+    EXPECT_EQ(instance->intValue(kIntOut), -7);
+    EXPECT_TRUE(instance->findings().empty());
+
+    auto relay = conformance::openInstance("int2guiint");
+    const size_t notices = relay->count(Kind::DspHostRequest, kDspHostSetPinStatus);
+    relay->queueEvent(pinEvent(2, kPinChanged));  // Int2GuiInt builds DSP pins 0 and 1
+    for (int32_t number : farOutside) relay->queueEvent(pinEvent(number, kPinChanged));
+    relay->settle();
+    EXPECT_EQ(relay->count(Kind::DspHostRequest, kDspHostSetPinStatus), notices);
+    EXPECT_TRUE(relay->findings().empty());
 }
 
 TEST(Volts, CurrentSampleOfTheBlock) {
