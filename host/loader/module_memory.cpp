@@ -9,9 +9,12 @@ namespace plughost {
 
 namespace {
 
-// Texts are read a piece at a time, never across a page boundary, so that a
-// text ending just before an unreadable page is read whole.
-constexpr uintptr_t kPiece = 4096;
+// Texts are read a page at a time: one byte of each page is first read the
+// careful way, which tells that the whole page may be read; the terminator is
+// then looked for in place. Nothing past the terminator is read, so a text
+// ending just before an unreadable page is read whole, and the bytes that
+// happen to lie behind a text (unset bytes of a buffer) are never touched.
+constexpr uintptr_t kPage = 4096;
 
 }  // namespace
 
@@ -24,22 +27,22 @@ std::string pointerWords(const void* pointer) {
 std::string readModuleText(const char* text, std::string& into) {
     into.clear();
     if (!text) return {};
-    char piece[kPiece];
     const char* at = text;
     while (into.size() < kModuleTextLimit) {
-        const size_t length = std::min<size_t>(kPiece - reinterpret_cast<uintptr_t>(at) % kPiece,
+        const size_t length = std::min<size_t>(kPage - reinterpret_cast<uintptr_t>(at) % kPage,
                                                kModuleTextLimit - into.size());
-        if (!copyModuleMemory(piece, at, length)) {
+        char first;
+        if (!copyModuleMemory(&first, at, 1)) {
             const size_t readable = into.size();
             into.clear();
             if (readable == 0) return pointerWords(text) + " is no readable memory";
             return "it runs into unreadable memory after " + std::to_string(readable) + " bytes, with no terminator";
         }
-        if (const void* end = std::memchr(piece, 0, length)) {
-            into.append(piece, static_cast<size_t>(static_cast<const char*>(end) - piece));
+        if (const void* end = std::memchr(at, 0, length)) {
+            into.append(at, static_cast<size_t>(static_cast<const char*>(end) - at));
             return {};
         }
-        into.append(piece, length);
+        into.append(at, length);
         at += length;
     }
     into.clear();

@@ -56,9 +56,9 @@ bool copyModuleMemory(void* to, const void* from, size_t size) {
     auto* target = static_cast<char*>(to);
     while (size > 0) {
         const size_t piece = std::min<size_t>(size, kPiece - reinterpret_cast<uintptr_t>(source) % kPiece);
-        // The system call itself, not a sanitizer's wrapper of write(): a text
-        // is read in whole pieces, past its terminator into whatever lies
-        // beside it, and only the kernel's answer tells what may be read.
+        // The system call itself, not a sanitizer's wrapper of write(): the
+        // bytes are the module's, possibly never set or in memory a sanitizer
+        // does not know, and only the kernel's answer tells what may be read.
         const ssize_t written = syscall(SYS_write, pipe.ends[1], source, piece);
         const ssize_t got = written > 0 ? read(pipe.ends[0], target, static_cast<size_t>(written)) : 0;
         if (written != static_cast<ssize_t>(piece) || got != written) {
