@@ -12,11 +12,9 @@ namespace bench {
 
 using plughost::DspPin;
 using plughost::indexOf;
+using plughost::row;
 using plughost::samplesAhead;
 using plughost::TablePin;
-
-// A table pin's place in the host's per-pin arrays.
-constexpr std::size_t row(TablePin pin) { return static_cast<std::size_t>(indexOf(pin)); }
 
 // samplesAhead for the lean host's unsigned clocks.
 std::int32_t ahead(std::uint32_t clock, std::uint32_t from) {

@@ -31,7 +31,7 @@ std::mutex processRoutineQuestion;
 
 // A value crossing between the halves: the table pin and the host's value.
 struct Carried {
-    int32_t tablePin;
+    TablePin tablePin;
     PinValue value;
 };
 
@@ -95,10 +95,10 @@ struct DspSide {
     ThreadedInstance* owner = nullptr;
     DspPlug* plug = nullptr;
     int32_t pinCount = 0;
-    std::map<int32_t, std::string> texts;           // Text inputs' storage, by table pin
-    std::map<int32_t, std::vector<float>> buffers;  // Volts inputs' blocks, by table pin
-    std::map<int32_t, uint32_t> streams;            // Volts inputs streaming: their seed
-    std::map<int32_t, float> constants;             // Volts inputs held constant
+    std::map<TablePin, std::string> texts;           // Text inputs' storage
+    std::map<TablePin, std::vector<float>> buffers;  // Volts inputs' blocks
+    std::map<TablePin, uint32_t> streams;            // Volts inputs streaming: their seed
+    std::map<TablePin, float> constants;             // Volts inputs held constant
     struct Queued {
         DspEvent event;
         uint64_t sequence;
@@ -116,7 +116,7 @@ struct GuiSide {
     ThreadedInstance* owner = nullptr;
     GuiPlug* plug = nullptr;
     std::vector<PinValue> values;
-    std::deque<int32_t> notices;
+    std::deque<TablePin> notices;
     std::string textAnswer;
     bool open = false;
 };
@@ -137,7 +137,7 @@ public:
         gui_.owner = this;
         gui_.values = defaults;
         for (const PinInfo& pin : pins_)
-            if (pin.dspNumber >= 0) dsp_.pinCount = pin.dspNumber + 1;
+            if (pin.hasDspPin()) dsp_.pinCount = indexOf(pin.dspNumber) + 1;
     }
 
     bool create() {
@@ -148,7 +148,7 @@ public:
         for (PinInfo& pin : pins_) {
             PinProperties properties;
             std::memset(&properties, 0, sizeof properties);
-            if (!dspRequest(kDspGetPinProperties, pin.tablePin, 0, &properties)) return false;
+            if (!dspRequest(kDspGetPinProperties, indexOf(pin.tablePin), 0, &properties)) return false;
             pin.variable = properties.variable;
         }
         return true;
@@ -160,13 +160,13 @@ public:
         dspRequest(kDspSetSampleRate, 0, 0, nullptr, options_.sampleRate);
         dspRequest(kDspSetBlockSize, 0, options_.blockSize);
         for (const PinInfo& pin : pins_) {
-            if (pin.dspNumber < 0) continue;
+            if (!pin.hasDspPin()) continue;
             if (pin.datatype == kPinVolts) {
                 auto& buffer = dsp_.buffers[pin.tablePin];
                 buffer.assign(static_cast<size_t>(options_.blockSize), 0.0f);
                 storeSamplePointer(pin.variable, buffer.data());
             } else if (pin.direction != kPinOut) {
-                writeHeld(pin, defaults_[static_cast<size_t>(pin.tablePin)]);
+                writeHeld(pin, defaults_[row(pin.tablePin)]);
             }
         }
         dspRequest(kDspOpen);
@@ -187,7 +187,7 @@ public:
     void runBlock() {
         startBlock();
         for (Carried& carried : toDsp_.take()) {
-            const PinInfo& pin = pins_[static_cast<size_t>(carried.tablePin)];
+            const PinInfo& pin = pins_[row(carried.tablePin)];
             PinValue value = std::move(carried.value);
             queueChange(pin, dsp_.clock, kPinChanged, [this, &pin, value] { writeHeld(pin, value); });
         }
@@ -224,13 +224,12 @@ public:
     // The relayed values, each reported as PinChanged; then the echoes.
     void deliverToGui() {
         for (Carried& carried : toGui_.take()) {
-            const size_t tablePin = static_cast<size_t>(carried.tablePin);
-            if (tablePin >= gui_.values.size()) continue;
-            storeCarried(gui_.values[tablePin], carried.value);
-            if (carriesToGui(TablePin{carried.tablePin}, gui_.values.size())) {
-                storeCarried(gui_.values[static_cast<size_t>(indexOf(kLinkInTablePin))], carried.value);
+            if (row(carried.tablePin) >= gui_.values.size()) continue;
+            storeCarried(gui_.values[row(carried.tablePin)], carried.value);
+            if (carriesToGui(carried.tablePin, gui_.values.size())) {
+                storeCarried(gui_.values[row(kLinkInTablePin)], carried.value);
                 ++report.relaysReceived;
-                gui_.notices.push_back(indexOf(kLinkInTablePin));
+                gui_.notices.push_back(kLinkInTablePin);
             }
         }
         pump();
@@ -238,22 +237,22 @@ public:
 
     // A user's edit of a GUI-side input or parameter, or a connection change.
     void randomEdit() {
-        std::vector<int32_t> editable;
+        std::vector<TablePin> editable;
         for (const PinInfo& pin : pins_)
-            if (pin.tablePin > indexOf(kLinkInTablePin) && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
+            if (pin.tablePin > kLinkInTablePin && (pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
                 editable.push_back(pin.tablePin);
         ++report.guiEdits;
         if (editable.empty() || chance(guiRandom_, 5)) {
-            const int32_t pin = static_cast<int32_t>(below(guiRandom_, static_cast<int32_t>(pins_.size())));
-            guiRequest(chance(guiRandom_, 2) ? kGuiConnected : kGuiDisconnected, pin);
+            const TablePin pin{static_cast<int32_t>(below(guiRandom_, static_cast<int32_t>(pins_.size())))};
+            guiRequest(chance(guiRandom_, 2) ? kGuiConnected : kGuiDisconnected, indexOf(pin));
             pump();
             return;
         }
-        const int32_t tablePin = editable[below(guiRandom_, static_cast<int32_t>(editable.size()))];
-        PinValue& value = gui_.values[static_cast<size_t>(tablePin)];
-        randomValue(guiRandom_, pins_[static_cast<size_t>(tablePin)], value);
+        const TablePin tablePin = editable[below(guiRandom_, static_cast<int32_t>(editable.size()))];
+        PinValue& value = gui_.values[row(tablePin)];
+        randomValue(guiRandom_, pins_[row(tablePin)], value);
         passToDsp(tablePin);
-        guiRequest(kGuiPinChanged, tablePin);
+        guiRequest(kGuiPinChanged, indexOf(tablePin));
         pump();
     }
 
@@ -296,7 +295,7 @@ private:
 
     const PinInfo* dspPin(DspPin number) const {
         for (const PinInfo& pin : pins_)
-            if (pin.dspNumber == indexOf(number) && indexOf(number) >= 0) return &pin;
+            if (pin.dspNumber == number && indexOf(number) >= 0) return &pin;
         return nullptr;
     }
 
@@ -330,7 +329,7 @@ private:
         const PinInfo* pin = dspPin(number);
         if (!pin) return false;
         PinValue value = noticedValue(*pin, text);
-        if (carriesToGui(TablePin{pin->tablePin}, pins_.size())) ++report.relaysSent;
+        if (carriesToGui(pin->tablePin, pins_.size())) ++report.relaysSent;
         toGui_.post({pin->tablePin, std::move(value)});
         return true;
     }
@@ -339,11 +338,11 @@ private:
     struct GuiRequests {
         ThreadedInstance& host;
 
-        PinValue& value(TablePin pin) { return host.gui_.values[static_cast<size_t>(indexOf(pin))]; }
+        PinValue& value(TablePin pin) { return host.gui_.values[row(pin)]; }
 
         size_t pinCount() const { return host.gui_.values.size(); }
         void requestStarts() {}
-        int32_t datatype(TablePin pin) const { return host.pins_[static_cast<size_t>(indexOf(pin))].datatype; }
+        int32_t datatype(TablePin pin) const { return host.pins_[row(pin)].datatype; }
         HeldNumber& held(TablePin pin) { return value(pin); }
         const char* textAnswer(TablePin pin) {
             host.gui_.textAnswer = value(pin).text;
@@ -352,31 +351,31 @@ private:
         void storeText(TablePin pin, const char* text) { value(pin).text = text; }
         std::u16string_view extraText(TablePin pin) { return value(pin).extraText; }
         void storeExtraText(TablePin pin, std::string_view text) { value(pin).extraText = widenExtraText(text); }
-        void textWritten(TablePin pin) { host.guiWrote(indexOf(pin)); }
-        void numberWritten(TablePin pin, int32_t, float) { host.guiWrote(indexOf(pin)); }
+        void textWritten(TablePin pin) { host.guiWrote(pin); }
+        void numberWritten(TablePin pin, int32_t, float) { host.guiWrote(pin); }
         void finding(const HostFinding& finding) { host.guiFindings_.push_back(findingText(finding)); }
     };
 
     // The host reports a GUI write back after it, and passes on what the DSP
     // part also reads.
-    void guiWrote(int32_t tablePin) {
+    void guiWrote(TablePin tablePin) {
         ++report.guiWrites;
         passToDsp(tablePin);
         gui_.notices.push_back(tablePin);
     }
 
-    void passToDsp(int32_t tablePin) {
-        const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-        if (!reachesDsp(pin.flags, DspPin{pin.dspNumber})) return;
+    void passToDsp(TablePin tablePin) {
+        const PinInfo& pin = pins_[row(tablePin)];
+        if (!reachesDsp(pin.flags, pin.dspNumber)) return;
         ++report.valuesToDsp;
-        toDsp_.post({tablePin, gui_.values[static_cast<size_t>(tablePin)]});
+        toDsp_.post({tablePin, gui_.values[row(tablePin)]});
     }
 
     void pump() {
         for (int delivered = 0; delivered < kMaxNoticesPerPump && !gui_.notices.empty(); ++delivered) {
-            const int32_t tablePin = gui_.notices.front();
+            const TablePin tablePin = gui_.notices.front();
             gui_.notices.pop_front();
-            guiRequest(kGuiPinChanged, tablePin);
+            guiRequest(kGuiPinChanged, indexOf(tablePin));
         }
         if (!gui_.notices.empty()) {
             guiFindings_.push_back("GUI notices do not settle");
@@ -400,10 +399,10 @@ private:
     }
 
     void queueChange(const PinInfo& pin, int64_t clock, int32_t status, std::function<void()> write) {
-        dsp_.events.push_back({pinStatusEvent(clock, DspPin{pin.dspNumber}, status), dsp_.nextSequence++, std::move(write)});
+        dsp_.events.push_back({pinStatusEvent(clock, pin.dspNumber, status), dsp_.nextSequence++, std::move(write)});
     }
 
-    void fillVolts(int32_t tablePin, int64_t from) {
+    void fillVolts(TablePin tablePin, int64_t from) {
         auto& buffer = dsp_.buffers[tablePin];
         const auto stream = dsp_.streams.find(tablePin);
         const auto constant = dsp_.constants.find(tablePin);
@@ -424,7 +423,8 @@ private:
     void randomInput(int64_t clock) {
         std::vector<const PinInfo*> inputs;
         for (const PinInfo& pin : pins_)
-            if (pin.dspNumber > 0 && !(pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut) inputs.push_back(&pin);
+            if (indexOf(pin.dspNumber) > 0 && !(pin.flags & kPinFlagGuiSide) && pin.direction != kPinOut)
+                inputs.push_back(&pin);
         if (inputs.empty()) return;
         const PinInfo& pin = *inputs[below(dspRandom_, static_cast<int32_t>(inputs.size()))];
         ++report.inputChanges;
@@ -440,7 +440,7 @@ private:
             const bool streaming = chance(dspRandom_, 2);
             const uint32_t seed = dspRandom_();
             const float level = sampleOf(seed, 0);
-            const int32_t tablePin = pin.tablePin;
+            const TablePin tablePin = pin.tablePin;
             queueChange(pin, clock, streaming ? kPinStreaming : kPinChanged, [this, tablePin, streaming, seed, level] {
                 dsp_.streams.erase(tablePin);
                 dsp_.constants.erase(tablePin);

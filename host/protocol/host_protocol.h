@@ -31,7 +31,11 @@ using dsp2gui::TablePin;
 // The link every module's table starts with: "DSP 2 GUI - Out" (the DSP
 // part's, DSP pin 0) and "DSP 2 GUI - In" (the GUI part's).
 using dsp2gui::kLinkInTablePin;
+using dsp2gui::kLinkOutDspPin;
 using dsp2gui::kLinkOutTablePin;
+
+// A table pin's place in a host's per-pin tables (descriptions, held values).
+constexpr size_t row(TablePin pin) { return static_cast<size_t>(indexOf(pin)); }
 
 // Whether a change of a GUI-side pin (a GUI write or a user edit) reaches
 // the DSP part as a pin change: pins the DSP part also reads.

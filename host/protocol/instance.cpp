@@ -50,12 +50,12 @@ bool Instance::create() {
 bool Instance::readPinTable() {
     pins_.clear();
     int32_t dspNumber = 0;
-    for (int32_t tablePin = 0; tablePin < 4096; ++tablePin) {
+    for (int32_t index = 0; index < 4096; ++index) {
         PinProperties properties;
         std::memset(&properties, 0, sizeof properties);
-        if (!dspRequest(kDspGetPinProperties, tablePin, 0, &properties)) break;
+        if (!dspRequest(kDspGetPinProperties, index, 0, &properties)) break;
         PinInfo info;
-        info.tablePin = tablePin;
+        info.tablePin = TablePin{index};
         info.direction = properties.direction;
         info.datatype = properties.datatype;
         info.flags = properties.flags;
@@ -64,7 +64,7 @@ bool Instance::readPinTable() {
         const auto readText = [&](const char* text, const char* field, std::string& into) {
             const std::string problem = readModuleText(text, into);
             if (!problem.empty())
-                createProblem_ = "pin " + std::to_string(tablePin) + "'s " + field + " cannot be read: " + problem;
+                createProblem_ = "pin " + std::to_string(index) + "'s " + field + " cannot be read: " + problem;
             return problem.empty();
         };
         if (!readText(properties.name, "name", info.name) ||
@@ -73,7 +73,7 @@ bool Instance::readPinTable() {
             return false;
         info.hasDefault = properties.defaultValue != nullptr;
         info.hasEnumList = properties.datatypeExtra != nullptr;
-        if (pinIsDspSide(info.flags)) info.dspNumber = dspNumber++;
+        if (pinIsDspSide(info.flags)) info.dspNumber = DspPin{dspNumber++};
         pins_.push_back(info);
     }
     dspPinCount_ = options_.pinCount >= 0 ? options_.pinCount : dspNumber;
@@ -83,7 +83,7 @@ bool Instance::readPinTable() {
 void Instance::initialiseValues() {
     values_.assign(pins_.size(), PinValue{});
     for (const PinInfo& pin : pins_) {
-        PinValue& value = values_[static_cast<size_t>(pin.tablePin)];
+        PinValue& value = values_[row(pin.tablePin)];
         if (pin.hasEnumList) value.extraText = widenExtraText(pin.enumList);
         if (!pin.hasDefault) continue;
         if (pin.datatype == kPinText)
@@ -103,7 +103,7 @@ void Instance::openDsp() {
     dspRequest(kDspSetBlockSize, 0, options_.blockSize);
     // Volts inputs get their block buffers before the part asks for them.
     for (const PinInfo& pin : pins_) {
-        if (pin.dspNumber < 0 || pin.datatype != kPinVolts) continue;
+        if (!pin.hasDspPin() || pin.datatype != kPinVolts) continue;
         auto& buffer = buffers_[pin.tablePin];
         buffer.assign(static_cast<size_t>(std::max(options_.blockSize, 1)), 0.0f);
         storeSamplePointer(pin.variable, buffer.data());
@@ -111,14 +111,14 @@ void Instance::openDsp() {
     // The host holds a value for every input and parameter; the DSP part
     // finds it in its storage from the start.
     for (const PinInfo& pin : pins_) {
-        if (pin.dspNumber < 0 || !pin.variable || pin.direction == kPinOut) continue;
-        writeHeldValue(pin, values_[static_cast<size_t>(pin.tablePin)]);
+        if (!pin.hasDspPin() || !pin.variable || pin.direction == kPinOut) continue;
+        writeHeldValue(pin, values_[row(pin.tablePin)]);
     }
     dspRequest(kDspOpen);
     dspOpen_ = true;
     if (!options_.reportAtStartup) return;
     for (const PinInfo& pin : pins_)
-        if (pin.dspNumber >= 0 && pin.dspNumber < dspPinCount_ && pin.direction != kPinOut &&
+        if (pin.hasDspPin() && indexOf(pin.dspNumber) < dspPinCount_ && pin.direction != kPinOut &&
             pin.datatype != kPinMidi)
             queueInputChange(pin.tablePin, kPinChanged, nullptr);
     // The GUI part hears of what the DSP part relays once it is open itself.
@@ -217,14 +217,14 @@ struct Instance::DspRequests {
 struct Instance::GuiRequests {
     Instance& host;
 
-    PinValue& value(TablePin pin) { return host.values_[static_cast<size_t>(indexOf(pin))]; }
+    PinValue& value(TablePin pin) { return host.values_[row(pin)]; }
 
     size_t pinCount() const { return host.values_.size(); }
     void requestStarts() {
         // A module must have copied the last text it was given by now.
         if (host.options_.reuseTextAnswers) std::fill(host.textAnswer_.begin(), host.textAnswer_.end(), '#');
     }
-    int32_t datatype(TablePin pin) const { return host.pins_[static_cast<size_t>(indexOf(pin))].datatype; }
+    int32_t datatype(TablePin pin) const { return host.pins_[row(pin)].datatype; }
     HeldNumber& held(TablePin pin) { return value(pin); }
     const char* textAnswer(TablePin pin) {
         if (host.options_.nullTextAnswers) return nullptr;
@@ -239,12 +239,12 @@ struct Instance::GuiRequests {
     std::u16string_view extraText(TablePin pin) { return value(pin).extraText; }
     void storeExtraText(TablePin pin, std::string_view text) { value(pin).extraText = widenExtraText(text); }
     void textWritten(TablePin pin) {
-        host.guiWrites_.push_back({indexOf(pin), 0, 0.0f, value(pin).text, true, false});
-        host.guiWrote(indexOf(pin));
+        host.guiWrites_.push_back({pin, 0, 0.0f, value(pin).text, true, false});
+        host.guiWrote(pin);
     }
     void numberWritten(TablePin pin, int32_t written, float number) {
-        host.guiWrites_.push_back({indexOf(pin), written, number, {}, false, datatype(pin) == kPinFloat});
-        host.guiWrote(indexOf(pin));
+        host.guiWrites_.push_back({pin, written, number, {}, false, datatype(pin) == kPinFloat});
+        host.guiWrote(pin);
     }
     void finding(const HostFinding& finding) { host.finding(findingText(finding)); }
 };
@@ -294,7 +294,7 @@ intptr_t Instance::hostCallback(void* plug, int32_t request, int32_t index, int3
 
 PinInfo* Instance::dspPin(DspPin number) {
     for (PinInfo& pin : pins_)
-        if (pin.dspNumber == indexOf(number) && indexOf(number) >= 0) return &pin;
+        if (pin.dspNumber == number && indexOf(number) >= 0) return &pin;
     return nullptr;
 }
 
@@ -324,30 +324,31 @@ bool Instance::relayFromDsp(DspPin number, const char* text) {
         text = sent.c_str();
     }
     PinValue value = noticedValue(*pin, text);
-    dspNotices_.push_back({indexOf(number), clock_, value.intValue, value.floatValue, value.text});
+    dspNotices_.push_back({number, clock_, value.intValue, value.floatValue, value.text});
     auto store = [&](TablePin tablePin) {
-        PinValue& target = values_[static_cast<size_t>(indexOf(tablePin))];
+        PinValue& target = values_[row(tablePin)];
         target.intValue = value.intValue;
         target.floatValue = value.floatValue;
         target.text = value.text;
     };
-    store(TablePin{pin->tablePin});
-    if (carriesToGui(TablePin{pin->tablePin}, values_.size())) {
+    store(pin->tablePin);
+    if (carriesToGui(pin->tablePin, values_.size())) {
         store(kLinkInTablePin);
-        guiNotices_.push_back(indexOf(kLinkInTablePin));
+        guiNotices_.push_back(kLinkInTablePin);
     }
     return true;
 }
 
-void Instance::guiWrote(int32_t tablePin) {
+void Instance::guiWrote(TablePin tablePin) {
     passToDsp(tablePin);
     switch (options_.echo) {
         case EchoMode::DuringWrite:
             if (guiDepth_ > kMaxEchoDepth) {
-                finding("GUI part keeps writing from its own change notices (pin " + std::to_string(tablePin) + ")");
+                finding("GUI part keeps writing from its own change notices (pin " + std::to_string(indexOf(tablePin)) +
+                        ")");
                 return;
             }
-            guiRequest(kGuiPinChanged, tablePin);
+            guiRequest(kGuiPinChanged, indexOf(tablePin));
             return;
         case EchoMode::AfterWrite:
             guiNotices_.push_back(tablePin);
@@ -366,23 +367,22 @@ void Instance::writeHeldValue(const PinInfo& pin, const PinValue& value) {
 }
 
 // A GUI-side value the DSP part also reads reaches it as a pin change.
-void Instance::passToDsp(int32_t tablePin) {
-    const PinInfo& pin = pins_[static_cast<size_t>(tablePin)];
-    if (!reachesDsp(pin.flags, DspPin{pin.dspNumber})) return;
-    const PinValue value = values_[static_cast<size_t>(tablePin)];
-    queueInputChange(tablePin, kPinChanged,
-                     [this, tablePin, value] { writeHeldValue(pins_[static_cast<size_t>(tablePin)], value); });
+void Instance::passToDsp(TablePin tablePin) {
+    const PinInfo& pin = pins_[row(tablePin)];
+    if (!reachesDsp(pin.flags, pin.dspNumber)) return;
+    const PinValue value = values_[row(tablePin)];
+    queueInputChange(tablePin, kPinChanged, [this, tablePin, value] { writeHeldValue(pins_[row(tablePin)], value); });
 }
 
 // --------------------------------------------------------- DSP driving
 
-void Instance::queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write) {
-    const PinInfo& pin = pins_.at(static_cast<size_t>(tablePin));
-    if (pin.dspNumber < 0) {
-        finding("pin " + std::to_string(tablePin) + " has no DSP number");
+void Instance::queueInputChange(TablePin tablePin, int32_t status, std::function<void()> write) {
+    const PinInfo& pin = pins_.at(row(tablePin));
+    if (!pin.hasDspPin()) {
+        finding("pin " + std::to_string(indexOf(tablePin)) + " has no DSP number");
         return;
     }
-    events_.push_back({pinStatusEvent(clock_, DspPin{pin.dspNumber}, status), nextSequence_++, std::move(write)});
+    events_.push_back({pinStatusEvent(clock_, pin.dspNumber, status), nextSequence_++, std::move(write)});
 }
 
 template <typename T>
@@ -390,31 +390,31 @@ static void writeStorage(const PinInfo& pin, T value) {
     if (pin.variable) std::memcpy(pin.variable, &value, sizeof value);
 }
 
-void Instance::setInputBool(int32_t tablePin, uint8_t value, int32_t status) {
+void Instance::setInputBool(TablePin tablePin, uint8_t value, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
     settle();
 }
 
-void Instance::setInputInt(int32_t tablePin, int32_t value, int32_t status) {
+void Instance::setInputInt(TablePin tablePin, int32_t value, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
     settle();
 }
 
-void Instance::setInputFloat(int32_t tablePin, float value, int32_t status) {
+void Instance::setInputFloat(TablePin tablePin, float value, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
     settle();
 }
 
-void Instance::setInputEnum(int32_t tablePin, int16_t value, int32_t status) {
+void Instance::setInputEnum(TablePin tablePin, int16_t value, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     queueInputChange(tablePin, status, [pin, value] { writeStorage(pin, value); });
     settle();
 }
 
-void Instance::setInputText(int32_t tablePin, const char* text, int32_t status) {
+void Instance::setInputText(TablePin tablePin, const char* text, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     const bool isNull = text == nullptr;
     const std::string copy = text ? text : "";
@@ -426,7 +426,7 @@ void Instance::setInputText(int32_t tablePin, const char* text, int32_t status) 
     settle();
 }
 
-void Instance::setInputVolts(int32_t tablePin, SampleSource source, int32_t status) {
+void Instance::setInputVolts(TablePin tablePin, SampleSource source, int32_t status) {
     const PinInfo pin = this->pin(tablePin);
     queueInputChange(tablePin, status, [this, pin, source] {
         sources_[pin.tablePin] = source;
@@ -533,7 +533,7 @@ void Instance::run(int64_t samples) {
     settle();
 }
 
-int32_t Instance::dspStorageInt(int32_t tablePin) const {
+int32_t Instance::dspStorageInt(TablePin tablePin) const {
     const PinInfo& pin = this->pin(tablePin);
     if (!pin.variable) return 0;
     switch (pin.datatype) {
@@ -549,64 +549,60 @@ int32_t Instance::dspStorageInt(int32_t tablePin) const {
     }
 }
 
-const char* Instance::dspStorageText(int32_t tablePin) const {
+const char* Instance::dspStorageText(TablePin tablePin) const {
     const PinInfo& pin = this->pin(tablePin);
     return pin.variable ? *static_cast<const char* const*>(pin.variable) : nullptr;
 }
 
 // ------------------------------------------------------------- GUI side
 
-void Instance::editInt(int32_t tablePin, int32_t value) {
-    values_.at(static_cast<size_t>(tablePin)).intValue = value;
+void Instance::editInt(TablePin tablePin, int32_t value) {
+    values_.at(row(tablePin)).intValue = value;
     passToDsp(tablePin);
     pinChanged(tablePin);
 }
 
-void Instance::editFloat(int32_t tablePin, float value) {
-    values_.at(static_cast<size_t>(tablePin)).floatValue = value;
+void Instance::editFloat(TablePin tablePin, float value) {
+    values_.at(row(tablePin)).floatValue = value;
     passToDsp(tablePin);
     pinChanged(tablePin);
 }
 
-void Instance::editText(int32_t tablePin, const std::string& text) {
-    values_.at(static_cast<size_t>(tablePin)).text = text;
+void Instance::editText(TablePin tablePin, const std::string& text) {
+    values_.at(row(tablePin)).text = text;
     passToDsp(tablePin);
     pinChanged(tablePin);
 }
 
-void Instance::presetInt(int32_t tablePin, int32_t value) { values_.at(static_cast<size_t>(tablePin)).intValue = value; }
-void Instance::presetFloat(int32_t tablePin, float value) {
-    values_.at(static_cast<size_t>(tablePin)).floatValue = value;
-}
-void Instance::presetText(int32_t tablePin, const std::string& text) {
-    values_.at(static_cast<size_t>(tablePin)).text = text;
+void Instance::presetInt(TablePin tablePin, int32_t value) { values_.at(row(tablePin)).intValue = value; }
+void Instance::presetFloat(TablePin tablePin, float value) { values_.at(row(tablePin)).floatValue = value; }
+void Instance::presetText(TablePin tablePin, const std::string& text) { values_.at(row(tablePin)).text = text; }
+
+void Instance::setExtraText(TablePin tablePin, const std::u16string& text) {
+    values_.at(row(tablePin)).extraText = text;
 }
 
-void Instance::setExtraText(int32_t tablePin, const std::u16string& text) {
-    values_.at(static_cast<size_t>(tablePin)).extraText = text;
-}
-
-void Instance::connect(int32_t tablePin) {
-    guiRequest(kGuiConnected, tablePin);
+void Instance::connect(TablePin tablePin) {
+    guiRequest(kGuiConnected, indexOf(tablePin));
     if (options_.autoPumpGui) pumpGui();
 }
 
-void Instance::disconnect(int32_t tablePin) {
-    guiRequest(kGuiDisconnected, tablePin);
+void Instance::disconnect(TablePin tablePin) {
+    guiRequest(kGuiDisconnected, indexOf(tablePin));
     if (options_.autoPumpGui) pumpGui();
 }
 
-void Instance::pinChanged(int32_t tablePin) {
-    guiRequest(kGuiPinChanged, tablePin);
+void Instance::pinChanged(TablePin tablePin) {
+    guiRequest(kGuiPinChanged, indexOf(tablePin));
     settle();
 }
 
 void Instance::pumpGui() {
     for (int delivered = 0; delivered < kMaxNoticesPerPump; ++delivered) {
         if (guiNotices_.empty()) return;
-        const int32_t tablePin = guiNotices_.front();
+        const TablePin tablePin = guiNotices_.front();
         guiNotices_.pop_front();
-        guiRequest(kGuiPinChanged, tablePin);
+        guiRequest(kGuiPinChanged, indexOf(tablePin));
         deliverDue();
     }
     finding("GUI notices do not settle");

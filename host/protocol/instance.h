@@ -50,10 +50,13 @@ struct TraceEntry {
     std::string text;  // texts carried by SetPinText, SendText, SetPinExtraText; GetPinText's answer
 };
 
+// What PinInfo::dspNumber holds for a pin the DSP part builds no Pin for.
+inline constexpr DspPin kNoDspPin{-1};
+
 // A table pin as the DSP part described it, texts copied.
 struct PinInfo {
-    int32_t tablePin = 0;
-    int32_t dspNumber = -1;  // -1: the DSP part builds no Pin for it
+    TablePin tablePin{0};
+    DspPin dspNumber = kNoDspPin;  // kNoDspPin: the DSP part builds no Pin for it
     int32_t direction = 0;
     int32_t datatype = 0;
     int32_t flags = 0;
@@ -65,6 +68,7 @@ struct PinInfo {
     std::string enumList;
 
     bool guiOnly() const { return !pinIsDspSide(flags); }
+    bool hasDspPin() const { return indexOf(dspNumber) >= 0; }
 };
 
 // The host's value of a table pin, kept in the forms the requests use.
@@ -135,7 +139,7 @@ public:
     DspPlug* dspPlug() const { return dspPlug_; }
     GuiPlug* guiPlug() const { return guiPlug_; }
     const std::vector<PinInfo>& pins() const { return pins_; }
-    const PinInfo& pin(int32_t tablePin) const { return pins_.at(static_cast<size_t>(tablePin)); }
+    const PinInfo& pin(TablePin tablePin) const { return pins_.at(row(tablePin)); }
     int32_t dspPinCount() const { return dspPinCount_; }
 
     // Raw requests to either part, traced.
@@ -146,14 +150,14 @@ public:
 
     // ---- DSP side: inputs change at the current clock (the storage is
     // written when the event is delivered), then events are delivered.
-    void setInputBool(int32_t tablePin, uint8_t value, int32_t status = kPinChanged);
-    void setInputInt(int32_t tablePin, int32_t value, int32_t status = kPinChanged);
-    void setInputFloat(int32_t tablePin, float value, int32_t status = kPinChanged);
-    void setInputEnum(int32_t tablePin, int16_t value, int32_t status = kPinChanged);
+    void setInputBool(TablePin tablePin, uint8_t value, int32_t status = kPinChanged);
+    void setInputInt(TablePin tablePin, int32_t value, int32_t status = kPinChanged);
+    void setInputFloat(TablePin tablePin, float value, int32_t status = kPinChanged);
+    void setInputEnum(TablePin tablePin, int16_t value, int32_t status = kPinChanged);
     // A null text leaves a null pointer in the pin's storage.
-    void setInputText(int32_t tablePin, const char* text, int32_t status = kPinChanged);
+    void setInputText(TablePin tablePin, const char* text, int32_t status = kPinChanged);
     // Feeds a Volts input; the status says whether it streams or just changed.
-    void setInputVolts(int32_t tablePin, SampleSource source, int32_t status);
+    void setInputVolts(TablePin tablePin, SampleSource source, int32_t status);
     void sendMidi(int32_t packedMessage, int32_t value = 0);
     // Queues an arbitrary event for the DSP part.
     void queueEvent(const DspEvent& event);
@@ -165,34 +169,32 @@ public:
     int64_t clock() const { return clock_; }
     bool asleep() const { return asleep_; }
     // Storage of a DSP pin as the host reads it.
-    int32_t dspStorageInt(int32_t tablePin) const;
-    const char* dspStorageText(int32_t tablePin) const;
+    int32_t dspStorageInt(TablePin tablePin) const;
+    const char* dspStorageText(TablePin tablePin) const;
 
     // ---- GUI side.
     // A user edit of a GUI-side pin: the value changes and the GUI part is
     // told; pins the DSP part also owns reach it as a pin change too.
-    void editInt(int32_t tablePin, int32_t value);
-    void editFloat(int32_t tablePin, float value);
-    void editText(int32_t tablePin, const std::string& text);
+    void editInt(TablePin tablePin, int32_t value);
+    void editFloat(TablePin tablePin, float value);
+    void editText(TablePin tablePin, const std::string& text);
     // Sets a value without telling anybody (the host's state before Open).
-    void presetInt(int32_t tablePin, int32_t value);
-    void presetFloat(int32_t tablePin, float value);
-    void presetText(int32_t tablePin, const std::string& text);
+    void presetInt(TablePin tablePin, int32_t value);
+    void presetFloat(TablePin tablePin, float value);
+    void presetText(TablePin tablePin, const std::string& text);
     // The list text a control attached to the pin reports.
-    void setExtraText(int32_t tablePin, const std::u16string& text);
-    void connect(int32_t tablePin);
-    void disconnect(int32_t tablePin);
-    void pinChanged(int32_t tablePin);
+    void setExtraText(TablePin tablePin, const std::u16string& text);
+    void connect(TablePin tablePin);
+    void disconnect(TablePin tablePin);
+    void pinChanged(TablePin tablePin);
     // Delivers queued GUI notices (relay values and write echoes).
     void pumpGui();
 
-    int32_t intValue(int32_t tablePin) const { return values_.at(static_cast<size_t>(tablePin)).intValue; }
-    bool boolValue(int32_t tablePin) const { return intValue(tablePin) != 0; }
-    float floatValue(int32_t tablePin) const { return values_.at(static_cast<size_t>(tablePin)).floatValue; }
-    const std::string& textValue(int32_t tablePin) const { return values_.at(static_cast<size_t>(tablePin)).text; }
-    const std::u16string& extraText(int32_t tablePin) const {
-        return values_.at(static_cast<size_t>(tablePin)).extraText;
-    }
+    int32_t intValue(TablePin tablePin) const { return values_.at(row(tablePin)).intValue; }
+    bool boolValue(TablePin tablePin) const { return intValue(tablePin) != 0; }
+    float floatValue(TablePin tablePin) const { return values_.at(row(tablePin)).floatValue; }
+    const std::string& textValue(TablePin tablePin) const { return values_.at(row(tablePin)).text; }
+    const std::u16string& extraText(TablePin tablePin) const { return values_.at(row(tablePin)).extraText; }
 
     // ---- Observation.
     std::vector<TraceEntry>& trace() { return trace_; }
@@ -201,7 +203,7 @@ public:
     size_t count(TraceEntry::Kind kind, int32_t request) const;
     // Texts module writes reported for a GUI pin, in order (SetPinText/SetPinValue).
     struct Write {
-        int32_t tablePin;
+        TablePin tablePin;
         int32_t intValue;
         float floatValue;
         std::string text;
@@ -217,7 +219,7 @@ public:
     // DSP pin, the host's clock when the notice came and the value the host
     // took with it.
     struct Notice {
-        int32_t dspPin;
+        DspPin dspPin;
         int64_t clock;
         int32_t intValue;
         float floatValue;
@@ -265,15 +267,15 @@ private:
     void initialiseValues();
     bool knownDspPin(DspPin number);
     PinInfo* dspPin(DspPin number);
-    void queueInputChange(int32_t tablePin, int32_t status, std::function<void()> write);
+    void queueInputChange(TablePin tablePin, int32_t status, std::function<void()> write);
     void deliverDue();
     void deliver(QueuedEvent& queued);
     void callProcess(int32_t offset, int32_t count);
     void startBlock();
     // False for a DSP pin the host does not hold.
     bool relayFromDsp(DspPin number, const char* text);
-    void guiWrote(int32_t tablePin);
-    void passToDsp(int32_t tablePin);
+    void guiWrote(TablePin tablePin);
+    void passToDsp(TablePin tablePin);
     // The host's value of a pin, put where the DSP part reads it.
     void writeHeldValue(const PinInfo& pin, const PinValue& value);
     void finding(std::string message);
@@ -299,12 +301,12 @@ private:
     std::vector<PinInfo> pins_;
     std::vector<PinValue> values_;
     int32_t dspPinCount_ = 0;
-    std::map<int32_t, std::string> inputTexts_;      // storage for Text inputs, by table pin
-    std::map<int32_t, std::vector<float>> buffers_;  // block buffers of Volts inputs, by table pin
-    std::map<int32_t, SampleSource> sources_;
+    std::map<TablePin, std::string> inputTexts_;      // storage for Text inputs
+    std::map<TablePin, std::vector<float>> buffers_;  // block buffers of Volts inputs
+    std::map<TablePin, SampleSource> sources_;        // what feeds each Volts input
     std::vector<QueuedEvent> events_;
     uint64_t nextSequence_ = 0;
-    std::deque<int32_t> guiNotices_;
+    std::deque<TablePin> guiNotices_;
     int64_t clock_ = 0;
     int64_t blockStart_ = 0;
     bool blockStarted_ = false;

@@ -70,7 +70,7 @@ std::vector<std::string> interfaceFindings(const std::vector<TraceEntry>& entrie
             if (entry.request == kDspHostSendText) {
                 const PinInfo* pin = nullptr;
                 for (const PinInfo& candidate : pins)
-                    if (candidate.dspNumber == entry.index && entry.index >= 0 && entry.index < dspPinCount)
+                    if (indexOf(candidate.dspNumber) == entry.index && entry.index >= 0 && entry.index < dspPinCount)
                         pin = &candidate;
                 if (pin && pin->datatype != kPinText)
                     findings.push_back("SendText on dsp pin " + std::to_string(entry.index) + " (" + pinLabel(*pin) +

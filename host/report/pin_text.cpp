@@ -58,7 +58,7 @@ const PinInfo* tablePin(const std::vector<PinInfo>& pins, int32_t index) {
 
 const PinInfo* dspPin(const std::vector<PinInfo>& pins, int32_t number) {
     for (const PinInfo& pin : pins)
-        if (number >= 0 && pin.dspNumber == number) return &pin;
+        if (number >= 0 && indexOf(pin.dspNumber) == number) return &pin;
     return nullptr;
 }
 
@@ -106,7 +106,7 @@ std::string flagsText(int32_t flags) {
     return out.empty() ? "0" : out;
 }
 
-std::string pinLabel(const PinInfo& pin) { return std::to_string(pin.tablePin) + " " + quoted(pin.name); }
+std::string pinLabel(const PinInfo& pin) { return std::to_string(indexOf(pin.tablePin)) + " " + quoted(pin.name); }
 
 bool holdsValue(int32_t datatype) {
     return datatype == kPinEnum || datatype == kPinText || datatype == kPinBool || datatype == kPinFloat ||

@@ -21,7 +21,7 @@ using plughost::command::ReferenceModule;
 PinInfo pin(int32_t tablePin, const char* name, int32_t direction, int32_t datatype, int32_t flags,
             const char* defaultValue = nullptr, const char* list = nullptr) {
     PinInfo info;
-    info.tablePin = tablePin;
+    info.tablePin = plughost::TablePin{tablePin};
     info.name = name;
     info.direction = direction;
     info.datatype = datatype;

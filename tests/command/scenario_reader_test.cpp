@@ -18,8 +18,8 @@ using plughost::command::ScenarioReader;
 
 PinInfo pin(int32_t table, int32_t dsp, int32_t direction, int32_t datatype, int32_t flags, const char* name) {
     PinInfo info;
-    info.tablePin = table;
-    info.dspNumber = dsp;
+    info.tablePin = plughost::TablePin{table};
+    info.dspNumber = plughost::DspPin{dsp};
     info.direction = direction;
     info.datatype = datatype;
     info.flags = flags;

@@ -17,12 +17,15 @@ using conformance::bitsOf;
 using conformance::echoName;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using Kind = plughost::TraceEntry::Kind;
 
-constexpr int32_t kInput = 2;
-constexpr int32_t kOutput = 3;
-constexpr int32_t kValueIfFalse = 4;
-constexpr int32_t kValueIfTrue = 5;
+constexpr TablePin kInput{2};
+constexpr TablePin kOutput{3};
+constexpr TablePin kValueIfFalse{4};
+constexpr TablePin kValueIfTrue{5};
 
 enum class Type { Float, Int, Text };
 
@@ -51,7 +54,7 @@ Value integer(int32_t value) { return {0.0f, value, ""}; }
 Value text(const char* value) { return {0.0f, 0, value}; }
 
 // A pin's host value as comparable text; floats by their bits (-0.0, NaN).
-std::string shown(const Instance& instance, Type type, int32_t pin) {
+std::string shown(const Instance& instance, Type type, TablePin pin) {
     switch (type) {
         case Type::Float:
             return "float bits " + std::to_string(bitsOf(instance.floatValue(pin)));
@@ -75,7 +78,7 @@ std::string expected(Type type, const Value& value) {
     return {};
 }
 
-void edit(Instance& instance, Type type, int32_t pin, const Value& value) {
+void edit(Instance& instance, Type type, TablePin pin, const Value& value) {
     switch (type) {
         case Type::Float:
             instance.editFloat(pin, value.real);
@@ -123,10 +126,11 @@ TEST(ChosenValues, DspHalfRelaysTheChosenDefault) {
         const Module& module = *kModules[m];
         auto instance = conformance::openInstance(module.deliverable);
         if (module.type == Type::Text) {
-            ASSERT_NE(instance->dspStorageText(0), nullptr);
-            EXPECT_STREQ(instance->dspStorageText(0), "False") << "the link out pin names \"Value if FALSE \"";
+            ASSERT_NE(instance->dspStorageText(kLinkOutTablePin), nullptr);
+            EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "False")
+                << "the link out pin names \"Value if FALSE \"";
         } else {
-            EXPECT_EQ(instance->dspStorageInt(0), 0);
+            EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0);
         }
         EXPECT_EQ(numeric::statusNotices(*instance) + numeric::textNotices(*instance), 0u) << "nothing sent at Open";
 
@@ -138,7 +142,7 @@ TEST(ChosenValues, DspHalfRelaysTheChosenDefault) {
         instance->clearTrace();
         for (const auto& step : steps) {
             instance->setInputBool(kInput, step.input);
-            EXPECT_EQ(shown(*instance, module.type, 1), expected(module.type, step.value))
+            EXPECT_EQ(shown(*instance, module.type, kLinkInTablePin), expected(module.type, step.value))
                 << module.deliverable << " input " << int(step.input);
             EXPECT_EQ(shown(*instance, module.type, kOutput), expected(module.type, step.value))
                 << module.deliverable << " input " << int(step.input);
@@ -195,7 +199,7 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(module.deliverable) + " " + echoName(echo);
             auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
-            for (int32_t pin : {1, kOutput}) {
+            for (TablePin pin : {kLinkInTablePin, kOutput}) {
                 instance->presetFloat(pin, 4.5f);
                 instance->presetInt(pin, 4);
                 instance->presetText(pin, "four");
@@ -204,11 +208,11 @@ TEST(ChosenValues, OpenWithFalseWritesTheStartValue) {
             instance->presetInt(kValueIfFalse, 3);
             instance->presetText(kValueIfFalse, "Off");
             instance->open(0);
-            std::vector<int32_t> written{kOutput, 1};
+            std::vector<TablePin> written{kOutput, kLinkInTablePin};
             if (echo == EchoMode::AfterWrite) written.push_back(kOutput);  // the link in pin's notice copies it
             EXPECT_EQ(numeric::writtenPins(*instance), written) << where;
             EXPECT_EQ(shown(*instance, module.type, kOutput), expected(module.type, starts[m])) << where;
-            EXPECT_EQ(shown(*instance, module.type, 1), expected(module.type, starts[m])) << where;
+            EXPECT_EQ(shown(*instance, module.type, kLinkInTablePin), expected(module.type, starts[m])) << where;
         }
         auto kept = conformance::makeInstance(module.deliverable);
         kept->open(1);
@@ -226,7 +230,7 @@ struct ShownCase {
     Value valueIfFalse;
     Value valueIfTrue;
     uint8_t input;
-    int32_t editedPin;
+    TablePin editedPin;
     Value edited;
     bool reaches;
 };
@@ -262,7 +266,8 @@ TEST(ChosenValues, EditsOfTheShownValueReachTheOutput) {
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(c.module->deliverable) + " FALSE " + expected(type, c.valueIfFalse) +
                                       " TRUE " + expected(type, c.valueIfTrue) + " input " + std::to_string(c.input) +
-                                      " edit pin " + std::to_string(c.editedPin) + " " + echoName(echo);
+                                      " edit pin " + std::to_string(plughost::indexOf(c.editedPin)) + " " +
+                                      echoName(echo);
             auto instance = conformance::openInstance(c.module->deliverable, conformance::withEcho(echo));
             edit(*instance, type, kValueIfFalse, c.valueIfFalse);
             edit(*instance, type, kValueIfTrue, c.valueIfTrue);
@@ -274,11 +279,11 @@ TEST(ChosenValues, EditsOfTheShownValueReachTheOutput) {
             edit(*instance, type, c.editedPin, c.edited);
             EXPECT_EQ(numeric::statusNotices(*instance) + numeric::textNotices(*instance), 0u) << where;
             if (c.reaches) {
-                EXPECT_EQ(shown(*instance, type, 1), expected(type, c.edited)) << where;
+                EXPECT_EQ(shown(*instance, type, kLinkInTablePin), expected(type, c.edited)) << where;
                 EXPECT_EQ(shown(*instance, type, kOutput), echo == EchoMode::Never ? chosen : expected(type, c.edited))
                     << where;
             } else {
-                EXPECT_EQ(shown(*instance, type, 1), chosen) << where;
+                EXPECT_EQ(shown(*instance, type, kLinkInTablePin), chosen) << where;
                 EXPECT_EQ(shown(*instance, type, kOutput), chosen) << where;
             }
         }
@@ -324,12 +329,12 @@ TEST(ChosenValues, ConnectionChangeResetsOnTheNextOutputNotice) {
             EXPECT_EQ(shown(*instance, module.type, kOutput), trueShown) << where << ": nothing until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(kOutput);
-            const std::vector<int32_t> written = numeric::writtenPins(*instance);
+            const std::vector<TablePin> written = numeric::writtenPins(*instance);
             ASSERT_GE(written.size(), 2u) << where;
             EXPECT_EQ(written[0], kOutput) << where;
-            EXPECT_EQ(written[1], 1) << where;
+            EXPECT_EQ(written[1], kLinkInTablePin) << where;
             EXPECT_EQ(shown(*instance, module.type, kOutput), expected(module.type, falses[m])) << where;
-            EXPECT_EQ(shown(*instance, module.type, 1), expected(module.type, falses[m])) << where;
+            EXPECT_EQ(shown(*instance, module.type, kLinkInTablePin), expected(module.type, falses[m])) << where;
             EXPECT_TRUE(instance->findings().empty()) << where << ": " << instance->findings().front();
             instance->clearGuiWrites();
             instance->pinChanged(kOutput);

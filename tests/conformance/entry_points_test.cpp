@@ -154,7 +154,7 @@ TEST_P(EveryModule, PinTableShape) {
     EXPECT_EQ(pins[0].name, "DSP 2 GUI - Out");
     EXPECT_EQ(pins[0].direction, kPinOut);
     EXPECT_EQ(pins[0].flags, 0x30100);
-    EXPECT_EQ(pins[0].dspNumber, 0);
+    EXPECT_EQ(plughost::indexOf(pins[0].dspNumber), 0);
     EXPECT_NE(pins[0].variable, nullptr);
     EXPECT_EQ(pins[1].name, "DSP 2 GUI - In");
     EXPECT_EQ(pins[1].direction, kPinIn);
@@ -162,7 +162,7 @@ TEST_P(EveryModule, PinTableShape) {
     EXPECT_EQ(pins[1].datatype, pins[0].datatype);
     for (const auto& pin : pins) {
         EXPECT_TRUE(pin.flags & 0x20000) << pin.name;
-        if (pin.tablePin > 1) {
+        if (pin.tablePin > plughost::kLinkInTablePin) {
             EXPECT_FALSE(pin.flags & 0x10100) << pin.name << ": relay bits only on the link pins";
         }
     }

@@ -14,16 +14,19 @@
 
 namespace {
 
-using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
+using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using Kind = plughost::TraceEntry::Kind;
 
-constexpr int32_t kInput = 2;
-constexpr int32_t kOutput = 3;
-constexpr int32_t kRoundingModePin = 4;
+constexpr TablePin kInput{2};
+constexpr TablePin kOutput{3};
+constexpr TablePin kRoundingModePin{4};
 
 float fromBits(uint32_t bits) {
     float value;
@@ -78,15 +81,15 @@ TEST(FloatToText, DspHalfFormatsEveryInput) {
         {5.0f, "5."},
     };
     auto instance = conformance::openInstance("float2guitext");
-    ASSERT_NE(instance->dspStorageText(0), nullptr);
-    EXPECT_STREQ(instance->dspStorageText(0), "0") << "the link out pin at Open";
+    ASSERT_NE(instance->dspStorageText(kLinkOutTablePin), nullptr);
+    EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "0") << "the link out pin at Open";
     EXPECT_EQ(numeric::textNotices(*instance), 0u) << "nothing sent at Open";
     for (const auto& c : cases) {
         const std::string where = "input bits " + std::to_string(bitsOf(c.input));
         instance->clearTrace();
         instance->setInputFloat(kInput, c.input);
         EXPECT_EQ(instance->textValue(kOutput), c.text) << where;
-        EXPECT_EQ(instance->textValue(1), c.text) << where;
+        EXPECT_EQ(instance->textValue(kLinkInTablePin), c.text) << where;
         ASSERT_EQ(numeric::textNotices(*instance), 1u) << where;
         EXPECT_EQ(numeric::statusNotices(*instance), 0u) << where;
         for (const auto& entry : instance->trace())
@@ -94,7 +97,8 @@ TEST(FloatToText, DspHalfFormatsEveryInput) {
                 EXPECT_EQ(entry.index, 0) << where;
                 EXPECT_EQ(entry.text, c.text) << where;
             }
-        EXPECT_STREQ(instance->dspStorageText(0), c.text) << where << ": the link out pin names the same text";
+        EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), c.text)
+            << where << ": the link out pin names the same text";
     }
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
 }
@@ -104,14 +108,14 @@ TEST(FloatToText, DspHalfFormatsEveryInput) {
 TEST(FloatToText, OpenWithFalseShowsTheZeroText) {
     for (EchoMode echo : conformance::kAllEchoModes) {
         auto instance = conformance::makeInstance("float2guitext", conformance::withEcho(echo));
-        instance->presetText(1, "7.");
+        instance->presetText(kLinkInTablePin, "7.");
         instance->presetText(kOutput, "7.");
         instance->open(0);
-        std::vector<int32_t> written{kOutput, 1};
+        std::vector<TablePin> written{kOutput, kLinkInTablePin};
         if (echo == EchoMode::AfterWrite) written.push_back(kOutput);
         EXPECT_EQ(numeric::writtenPins(*instance), written) << echoName(echo);
         EXPECT_EQ(instance->textValue(kOutput), "0.0") << echoName(echo);
-        EXPECT_EQ(instance->textValue(1), "0.0") << echoName(echo);
+        EXPECT_EQ(instance->textValue(kLinkInTablePin), "0.0") << echoName(echo);
         instance->setInputFloat(kInput, 0.0f);
         EXPECT_EQ(instance->textValue(kOutput), "0.") << echoName(echo);
     }
@@ -124,12 +128,12 @@ TEST(FloatToText, ConnectionChangeResetsToTheZeroText) {
         instance->connect(kOutput);
         instance->clearGuiWrites();
         instance->pinChanged(kOutput);
-        const std::vector<int32_t> written = numeric::writtenPins(*instance);
+        const std::vector<TablePin> written = numeric::writtenPins(*instance);
         ASSERT_GE(written.size(), 2u) << echoName(echo);
         EXPECT_EQ(written[0], kOutput) << echoName(echo);
-        EXPECT_EQ(written[1], 1) << echoName(echo);
+        EXPECT_EQ(written[1], kLinkInTablePin) << echoName(echo);
         EXPECT_EQ(instance->textValue(kOutput), "0.0") << echoName(echo);
-        EXPECT_EQ(instance->textValue(1), "0.0") << echoName(echo);
+        EXPECT_EQ(instance->textValue(kLinkInTablePin), "0.0") << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << echoName(echo) << ": " << instance->findings().front();
 
         // A relayed text arriving first cancels the reset.
@@ -164,11 +168,11 @@ TEST(FloatToInt, PinTable) {
 
 TEST(FloatToInt, DspHalfRelaysTheFloatUnchanged) {
     auto instance = conformance::openInstance("float2guiint");
-    EXPECT_EQ(instance->dspStorageInt(0), 0) << "0.0 at Open";
+    EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0) << "0.0 at Open";
     EXPECT_EQ(numeric::statusNotices(*instance), 0u) << "nothing sent at Open";
     for (float value : {-0.0f, 2.5f, 2.5f, fromBits(0xFFC00001u)}) {
         instance->setInputFloat(kInput, value);
-        EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(value));
+        EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), bitsOf(value));
     }
     EXPECT_EQ(numeric::statusNotices(*instance), 4u) << "equal values are noticed too";
 }
@@ -259,12 +263,12 @@ TEST(FloatToInt, OpenWithFalseWritesTheDefaults) {
     for (EchoMode echo : conformance::kAllEchoModes) {
         auto instance = conformance::makeInstance("float2guiint", conformance::withEcho(echo));
         instance->presetInt(kOutput, 9);
-        instance->presetFloat(1, 9.5f);
+        instance->presetFloat(kLinkInTablePin, 9.5f);
         instance->presetInt(kRoundingModePin, 2);
         instance->open(0);
         const auto& writes = instance->guiWrites();
         ASSERT_GE(writes.size(), 3u) << echoName(echo);
-        const int32_t order[] = {kOutput, 1, kRoundingModePin};
+        const TablePin order[] = {kOutput, kLinkInTablePin, kRoundingModePin};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(writes[i].tablePin, order[i]) << echoName(echo);
             EXPECT_EQ(writes[i].intValue, 0) << echoName(echo);
@@ -295,10 +299,10 @@ TEST(FloatToInt, ConnectionChangeResetsOnTheNextOutputNotice) {
         const auto& writes = instance->guiWrites();
         ASSERT_GE(writes.size(), 2u) << echoName(echo);
         EXPECT_EQ(writes[0].tablePin, kOutput) << echoName(echo);
-        EXPECT_EQ(writes[1].tablePin, 1) << echoName(echo);
+        EXPECT_EQ(writes[1].tablePin, kLinkInTablePin) << echoName(echo);
         EXPECT_TRUE(writes[1].isFloat) << echoName(echo);
         EXPECT_EQ(instance->intValue(kOutput), 0) << echoName(echo);
-        EXPECT_EQ(bitsOf(instance->floatValue(1)), 0u) << echoName(echo);
+        EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), 0u) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << echoName(echo) << ": " << instance->findings().front();
         instance->clearGuiWrites();
         instance->pinChanged(kOutput);

@@ -12,11 +12,13 @@
 namespace {
 
 using conformance::edit;
+using plughost::DspPin;
 using plughost::Instance;
+using plughost::TablePin;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
 
-constexpr int32_t kIntOut = 3, kListPin = 5, kVoltsPin = 6, kVoltsOut = 7, kTextOut = 8;
+constexpr TablePin kIntOut{3}, kListPin{5}, kVoltsPin{6}, kVoltsOut{7}, kTextOut{8};
 constexpr int32_t kTick = 4242;
 
 std::unique_ptr<Instance> probe(Instance::Options options = {}) {
@@ -30,7 +32,7 @@ DspEvent pinEvent(int32_t dspPin, int32_t status, int32_t time = 0) {
 TEST(DspPins, NumberingSkipsGuiOnlyPins) {
     auto instance = conformance::makeInstance("framework_probe");
     std::vector<int32_t> numbers;
-    for (const auto& pin : instance->pins()) numbers.push_back(pin.dspNumber);
+    for (const auto& pin : instance->pins()) numbers.push_back(plughost::indexOf(pin.dspNumber));
     // Link in, Int Out, List and Text Out are GUI-only; Routine (0x28400) is also the DSP part's.
     EXPECT_EQ(numbers, (std::vector<int32_t>{0, -1, 1, -1, 2, -1, 3, 4, -1, 5}));
 }
@@ -135,7 +137,7 @@ TEST(Events, DeferredCallRunsAtItsTimeAndSplitsProcessing) {
     edit(*instance, "Routine", 1);  // a routine that keeps working, so process calls can be seen
     instance->run(10);
     instance->clearTrace();
-    instance->setInputInt(2, 100);  // schedules the tick 100 samples ahead
+    instance->setInputInt(TablePin{2}, 100);  // schedules the tick 100 samples ahead
     const int64_t due = instance->clock() + 100;
     instance->run(99);
     EXPECT_NE(instance->intValue(kIntOut), kTick);
@@ -218,9 +220,9 @@ TEST(GuiRequests, OpenFlagIsTrueOnlyForIndexOne) {
 
 TEST(GuiRequests, ConnectionHooksGetThePin) {
     auto instance = probe();
-    instance->connect(6);
+    instance->connect(TablePin{6});
     EXPECT_EQ(instance->intValue(kIntOut), 1006);
-    instance->disconnect(2);
+    instance->disconnect(TablePin{2});
     EXPECT_EQ(instance->intValue(kIntOut), 2002);
 }
 

@@ -7,7 +7,9 @@
 
 namespace {
 
+using plughost::kLinkInTablePin;
 using plughost::PinInfo;
+using plughost::TablePin;
 
 // Every DSP-side input of the given type, for each module that has one.
 std::vector<std::pair<std::string, PinInfo>> dspInputsOfType(int32_t datatype) {
@@ -15,7 +17,7 @@ std::vector<std::pair<std::string, PinInfo>> dspInputsOfType(int32_t datatype) {
     for (const std::string& deliverable : conformance::allDeliverables()) {
         auto instance = conformance::makeInstance(deliverable);
         for (const PinInfo& pin : instance->pins())
-            if (pin.dspNumber >= 0 && pin.direction != kPinOut && pin.datatype == datatype)
+            if (pin.hasDspPin() && pin.direction != kPinOut && pin.datatype == datatype)
                 found.emplace_back(deliverable, pin);
     }
     return found;
@@ -37,13 +39,13 @@ TEST(HostileHost, TextInputReportedBeforeTheHostStoredAText) {
             instance->settle();
             EXPECT_TRUE(instance->findings().empty()) << deliverable << ": " << instance->findings().front();
             // The relay carries what the empty text converts to.
-            const PinInfo& relay = instance->pin(1);
+            const PinInfo& relay = instance->pin(kLinkInTablePin);
             if (relay.datatype == kPinText) {
-                EXPECT_EQ(instance->textValue(1), "") << deliverable;
+                EXPECT_EQ(instance->textValue(kLinkInTablePin), "") << deliverable;
             } else if (relay.datatype == kPinFloat) {
-                EXPECT_EQ(conformance::bitsOf(instance->floatValue(1)), 0u) << deliverable;
+                EXPECT_EQ(conformance::bitsOf(instance->floatValue(kLinkInTablePin)), 0u) << deliverable;
             } else {
-                EXPECT_EQ(instance->intValue(1), 0) << deliverable;
+                EXPECT_EQ(instance->intValue(kLinkInTablePin), 0) << deliverable;
             }
         }
     }

@@ -16,15 +16,18 @@
 
 namespace {
 
-using conformance::edit;
 using conformance::bitsOf;
 using conformance::echoName;
+using conformance::edit;
 using conformance::kAllEchoModes;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using Kind = plughost::TraceEntry::Kind;
 
-constexpr int32_t kList = 3;
+constexpr TablePin kList{3};
 
 std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -37,13 +40,13 @@ std::unique_ptr<Instance> withList(const std::string& deliverable, const std::st
     return instance;
 }
 
-std::vector<int32_t> writtenPins(const Instance& instance) {
-    std::vector<int32_t> pins;
+std::vector<TablePin> writtenPins(const Instance& instance) {
+    std::vector<TablePin> pins;
     for (const auto& write : instance.guiWrites()) pins.push_back(write.tablePin);
     return pins;
 }
 
-size_t writesTo(const Instance& instance, int32_t pin) {
+size_t writesTo(const Instance& instance, TablePin pin) {
     size_t count = 0;
     for (const auto& write : instance.guiWrites()) count += write.tablePin == pin;
     return count;
@@ -149,24 +152,24 @@ TEST(ListRelays, EveryInputChangeIsRelayedAndNoticed) {
         bool text;
     };
     const Case cases[] = {
-        {"int2guilist", [](Instance& i) { i.setInputInt(2, -70000); },
-         [](const Instance& i) { EXPECT_EQ(i.intValue(1), -70000); }, false},
-        {"float2guilist", [](Instance& i) { i.setInputFloat(2, -0.0f); },
-         [](const Instance& i) { EXPECT_EQ(bitsOf(i.floatValue(1)), bitsOf(-0.0f)); }, false},
+        {"int2guilist", [](Instance& i) { i.setInputInt(TablePin{2}, -70000); },
+         [](const Instance& i) { EXPECT_EQ(i.intValue(kLinkInTablePin), -70000); }, false},
+        {"float2guilist", [](Instance& i) { i.setInputFloat(TablePin{2}, -0.0f); },
+         [](const Instance& i) { EXPECT_EQ(bitsOf(i.floatValue(kLinkInTablePin)), bitsOf(-0.0f)); }, false},
         // The boolean's byte, as it is.
-        {"bool2guilist", [](Instance& i) { i.setInputBool(2, 2); },
-         [](const Instance& i) { EXPECT_EQ(i.intValue(1), 2); }, false},
-        {"text2guilist", [](Instance& i) { i.setInputText(2, "Mid"); },
-         [](const Instance& i) { EXPECT_EQ(i.textValue(1), "Mid"); }, true},
+        {"bool2guilist", [](Instance& i) { i.setInputBool(TablePin{2}, 2); },
+         [](const Instance& i) { EXPECT_EQ(i.intValue(kLinkInTablePin), 2); }, false},
+        {"text2guilist", [](Instance& i) { i.setInputText(TablePin{2}, "Mid"); },
+         [](const Instance& i) { EXPECT_EQ(i.textValue(kLinkInTablePin), "Mid"); }, true},
     };
     for (const Case& c : cases) {
         auto instance = conformance::openInstance(c.deliverable);
         // Open sets the link out pin without noticing it.
         if (c.text) {
-            ASSERT_NE(instance->dspStorageText(0), nullptr);
-            EXPECT_STREQ(instance->dspStorageText(0), "");
+            ASSERT_NE(instance->dspStorageText(kLinkOutTablePin), nullptr);
+            EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "");
         } else {
-            EXPECT_EQ(instance->dspStorageInt(0), 0) << c.deliverable;
+            EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0) << c.deliverable;
         }
         EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSetPinStatus), 0u);
         EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 0u);
@@ -182,13 +185,13 @@ TEST(ListRelays, EveryInputChangeIsRelayedAndNoticed) {
     }
     // A boolean FALSE relays 0; a missing text relays as the empty text.
     auto booleans = conformance::openInstance("bool2guilist");
-    booleans->setInputBool(2, 1);
-    booleans->setInputBool(2, 0);
-    EXPECT_EQ(booleans->intValue(1), 0);
+    booleans->setInputBool(TablePin{2}, 1);
+    booleans->setInputBool(TablePin{2}, 0);
+    EXPECT_EQ(booleans->intValue(kLinkInTablePin), 0);
     auto texts = conformance::openInstance("text2guilist");
-    texts->setInputText(2, "x");
-    texts->setInputText(2, nullptr);
-    EXPECT_EQ(texts->textValue(1), "");
+    texts->setInputText(TablePin{2}, "x");
+    texts->setInputText(TablePin{2}, nullptr);
+    EXPECT_EQ(texts->textValue(kLinkInTablePin), "");
     EXPECT_TRUE(texts->findings().empty()) << findingsOf(*texts);
 }
 
@@ -199,10 +202,13 @@ TEST(ListRelays, DspPartsNeverAllocate) {
         std::function<void(Instance&, int)> feed;
     };
     const Case cases[] = {
-        {"int2guilist", [](Instance& i, int n) { i.setInputInt(2, n * 1000); }},
-        {"float2guilist", [](Instance& i, int n) { i.setInputFloat(2, 1.5f * static_cast<float>(n)); }},
-        {"bool2guilist", [](Instance& i, int n) { i.setInputBool(2, static_cast<uint8_t>(n & 1)); }},
-        {"text2guilist", [](Instance& i, int n) { i.setInputText(2, n == 0 ? "" : n == 1 ? "third" : "12 apples"); }},
+        {"int2guilist", [](Instance& i, int n) { i.setInputInt(TablePin{2}, n * 1000); }},
+        {"float2guilist", [](Instance& i, int n) { i.setInputFloat(TablePin{2}, 1.5f * static_cast<float>(n)); }},
+        {"bool2guilist", [](Instance& i, int n) { i.setInputBool(TablePin{2}, static_cast<uint8_t>(n & 1)); }},
+        {"text2guilist",
+         [](Instance& i, int n) {
+             i.setInputText(TablePin{2}, n == 0 ? "" : n == 1 ? "third" : "12 apples");
+         }},
     };
     for (const Case& c : cases) {
         auto instance = withList(c.deliverable, "A,B,C");
@@ -271,10 +277,10 @@ TEST(IntList, ChoosesByValueOrIndex) {
             edit(*instance, "Choose by", c.chooseBy);
             edit(*instance, "Check For Valid Choice", c.checkValid);
             instance->clearGuiWrites();
-            instance->setInputInt(2, c.input);
+            instance->setInputInt(TablePin{2}, c.input);
             EXPECT_EQ(instance->intValue(kList), c.expected) << testing::PrintToString(c) << " " << echoName(echo);
             // One write per relay value: the report of our own write does nothing.
-            EXPECT_EQ(writtenPins(*instance), std::vector<int32_t>{kList}) << echoName(echo);
+            EXPECT_EQ(writtenPins(*instance), std::vector<TablePin>{kList}) << echoName(echo);
             EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
         }
     }
@@ -283,7 +289,7 @@ TEST(IntList, ChoosesByValueOrIndex) {
 TEST(IntList, SettingChangesRewriteTheOutputAtOnce) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("int2guilist", "Low=10,Mid=50,High=100", echo);
-        instance->setInputInt(2, 40);
+        instance->setInputInt(TablePin{2}, 40);
         EXPECT_EQ(instance->intValue(kList), 50);
         edit(*instance, "Check For Valid Choice", 0);  // check valid off
         EXPECT_EQ(instance->intValue(kList), 40) << echoName(echo);
@@ -302,7 +308,7 @@ TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
         instance->setExtraText(kList, u"A,B,C");
         // Update FALSE: the new list goes unseen.
         instance->clearTrace();
-        instance->setInputInt(2, 2);
+        instance->setInputInt(TablePin{2}, 2);
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo);
         EXPECT_EQ(instance->count(Kind::GuiHostRequest, kGuiHostGetPinExtraText), 0u);
         // A momentary TRUE learns it and recomputes at once...
@@ -311,16 +317,16 @@ TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
         // ...and the change back to FALSE learns nothing.
         instance->setExtraText(kList, u"A");
         edit(*instance, "Update", 0);
-        instance->setInputInt(2, 2);
+        instance->setInputInt(TablePin{2}, 2);
         EXPECT_EQ(instance->intValue(kList), 2) << echoName(echo);
         // Constantly TRUE: every notice learns the list first.
         edit(*instance, "Update", 1);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
         instance->setExtraText(kList, u"A,B,C,D");
-        instance->setInputInt(2, 3);
+        instance->setInputInt(TablePin{2}, 3);
         EXPECT_EQ(instance->intValue(kList), 3) << echoName(echo);
         instance->setExtraText(kList, u"A=7");
-        instance->pinChanged(5);  // any notice, also for a setting that did not change
+        instance->pinChanged(TablePin{5});  // any notice, also for a setting that did not change
         EXPECT_EQ(instance->intValue(kList), 7) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -329,33 +335,33 @@ TEST(IntList, UpdateDecidesWhenTheListIsLearnt) {
 TEST(IntList, ConnectionsLearnOrDropTheListButNotAtTheInput) {
     auto instance = withList("int2guilist", "A=0,B=10,C=20", EchoMode::Never);
     edit(*instance, "Choose by", 1);  // by Index
-    instance->setInputInt(2, 2);
+    instance->setInputInt(TablePin{2}, 2);
     ASSERT_EQ(instance->intValue(kList), 20);
     instance->clearGuiWrites();
 
     instance->setExtraText(kList, u"A=0,B=11,C=21");
-    instance->connect(2);
-    instance->setInputInt(2, 1);
+    instance->connect(TablePin{2});
+    instance->setInputInt(TablePin{2}, 1);
     EXPECT_EQ(instance->intValue(kList), 10) << "a connection at the input does not learn";
     instance->connect(kList);
-    instance->setInputInt(2, 1);
+    instance->setInputInt(TablePin{2}, 1);
     EXPECT_EQ(instance->intValue(kList), 11);
     instance->setExtraText(kList, u"A=0,B=12");
-    instance->connect(6);
-    instance->setInputInt(2, 1);
+    instance->connect(TablePin{6});
+    instance->setInputInt(TablePin{2}, 1);
     EXPECT_EQ(instance->intValue(kList), 12) << "any pin but the input";
 
-    instance->disconnect(2);
-    instance->setInputInt(2, 1);
+    instance->disconnect(TablePin{2});
+    instance->setInputInt(TablePin{2}, 1);
     EXPECT_EQ(instance->intValue(kList), 12) << "a disconnection at the input keeps the list";
     instance->disconnect(kList);
-    instance->setInputInt(2, 1);
+    instance->setInputInt(TablePin{2}, 1);
     EXPECT_EQ(instance->intValue(kList), 0) << "only <NO LIST> with 0 remains";
 
     // Connection changes themselves write nothing.
     instance->clearGuiWrites();
     instance->connect(kList);
-    instance->disconnect(5);
+    instance->disconnect(TablePin{5});
     EXPECT_TRUE(instance->guiWrites().empty());
 }
 
@@ -364,34 +370,34 @@ TEST(IntList, OpenWritesDefaultsOnlyWithFalseAndNeverTheOutput) {
         for (int32_t index : {0, 1}) {
             auto instance = conformance::makeInstance("int2guilist", conformance::withEcho(echo));
             instance->setExtraText(kList, u"A=0,B=10,C=20");
-            instance->presetInt(1, 1);
+            instance->presetInt(kLinkInTablePin, 1);
             instance->presetInt(kList, 99);
-            instance->presetInt(4, 1);  // by Index
-            instance->presetInt(5, 0);
-            instance->presetInt(6, 1);
+            instance->presetInt(TablePin{4}, 1);  // by Index
+            instance->presetInt(TablePin{5}, 0);
+            instance->presetInt(TablePin{6}, 1);
             instance->open(index);
             const std::string where = echoName(echo) + " index " + std::to_string(index);
-            std::vector<int32_t> written = writtenPins(*instance);
+            std::vector<TablePin> written = writtenPins(*instance);
             if (index == 1) {
                 EXPECT_TRUE(written.empty()) << where;
                 EXPECT_EQ(instance->intValue(kList), 99) << where;
                 // The host's settings hold: by Index, position 1.
-                instance->pinChanged(1);
+                instance->pinChanged(kLinkInTablePin);
                 EXPECT_EQ(instance->intValue(kList), 10) << where;
                 continue;
             }
             ASSERT_GE(written.size(), 4u) << where;
-            EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 4), (std::vector<int32_t>{1, 4, 5, 6}))
+            EXPECT_EQ(std::vector<TablePin>(written.begin(), written.begin() + 4), conformance::tablePins({1, 4, 5, 6}))
                 << where;
             // Open writes no List value itself; only a host that reports
             // the defaults after Open makes the module answer them.
             EXPECT_EQ(writtenPins(*instance).size(), echo == EchoMode::AfterWrite ? 8u : 4u) << where;
-            EXPECT_EQ(instance->intValue(1), 0);
-            EXPECT_EQ(instance->intValue(4), 0);
-            EXPECT_EQ(instance->intValue(5), 1);
-            EXPECT_EQ(instance->intValue(6), 0);
+            EXPECT_EQ(instance->intValue(kLinkInTablePin), 0);
+            EXPECT_EQ(instance->intValue(TablePin{4}), 0);
+            EXPECT_EQ(instance->intValue(TablePin{5}), 1);
+            EXPECT_EQ(instance->intValue(TablePin{6}), 0);
             // Choose by Value with checking: 7 picks 10.
-            instance->setInputInt(2, 7);
+            instance->setInputInt(TablePin{2}, 7);
             EXPECT_EQ(instance->intValue(kList), 10) << where;
             EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
         }
@@ -401,7 +407,7 @@ TEST(IntList, OpenWritesDefaultsOnlyWithFalseAndNeverTheOutput) {
 TEST(IntList, NoticeForTheListItselfPutsTheChoiceBack) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("int2guilist", "A=0,B=10,C=20", echo);
-        instance->setInputInt(2, 12);
+        instance->setInputInt(TablePin{2}, 12);
         ASSERT_EQ(instance->intValue(kList), 10);
         // The user picks C in the control: the module puts B back.
         edit(*instance, "List", 20);
@@ -440,7 +446,7 @@ TEST(FloatList, RoundsByTheModeBeforeChoosing) {
             edit(*instance, "Rounding Mode", c.mode);
             edit(*instance, "Choose by", c.chooseBy);
             edit(*instance, "Check For Valid Choice", c.checkValid);
-            instance->setInputFloat(2, c.input);
+            instance->setInputFloat(TablePin{2}, c.input);
             EXPECT_EQ(instance->intValue(kList), c.expected)
                 << "mode " << c.mode << " by " << c.chooseBy << " check " << c.checkValid << " input " << c.input
                 << " " << echoName(echo);
@@ -452,7 +458,7 @@ TEST(FloatList, RoundsByTheModeBeforeChoosing) {
 TEST(FloatList, ChangingTheModeRewritesTheOutputAtOnce) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("float2guilist", "A,B,C", echo);
-        instance->setInputFloat(2, 0.5f);
+        instance->setInputFloat(TablePin{2}, 0.5f);
         EXPECT_EQ(instance->intValue(kList), 0);
         edit(*instance, "Rounding Mode", 2);  // Round Up
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo);
@@ -464,30 +470,30 @@ TEST(FloatList, ChangingTheModeRewritesTheOutputAtOnce) {
 TEST(FloatList, OpenWithFalseResetsTheSettings) {
     auto instance = conformance::makeInstance("float2guilist", conformance::withEcho(EchoMode::Never));
     instance->setExtraText(kList, u"A,B,C");
-    instance->presetFloat(1, 2.7f);
-    for (int32_t pin : {4, 5, 7}) instance->presetInt(pin, pin == 4 ? 2 : 1);
-    instance->presetInt(6, 0);
+    instance->presetFloat(kLinkInTablePin, 2.7f);
+    for (TablePin pin : {TablePin{4}, TablePin{5}, TablePin{7}}) instance->presetInt(pin, pin == TablePin{4} ? 2 : 1);
+    instance->presetInt(TablePin{6}, 0);
     instance->open(0);
-    EXPECT_EQ(writtenPins(*instance), (std::vector<int32_t>{1, 4, 5, 6, 7}));
+    EXPECT_EQ(writtenPins(*instance), conformance::tablePins({1, 4, 5, 6, 7}));
     EXPECT_TRUE(instance->guiWrites()[0].isFloat) << "the link in pin is a float";
-    EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(0.0f));
-    EXPECT_EQ(instance->intValue(4), 0);
-    EXPECT_EQ(instance->intValue(5), 0);
-    EXPECT_EQ(instance->intValue(6), 1);
-    EXPECT_EQ(instance->intValue(7), 0);
-    instance->setInputFloat(2, 1.9f);  // Truncate, by Value, checked
+    EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), bitsOf(0.0f));
+    EXPECT_EQ(instance->intValue(TablePin{4}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{5}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{6}), 1);
+    EXPECT_EQ(instance->intValue(TablePin{7}), 0);
+    instance->setInputFloat(TablePin{2}, 1.9f);  // Truncate, by Value, checked
     EXPECT_EQ(instance->intValue(kList), 1);
 }
 
 TEST(FloatList, OpenWithTrueReadsTheHostsSettings) {
     auto instance = conformance::makeInstance("float2guilist", conformance::withEcho(EchoMode::Never));
     instance->setExtraText(kList, u"A,B,C");
-    instance->presetInt(4, 2);  // Round Up
-    instance->presetInt(5, 1);  // by Index
-    instance->presetInt(6, 1);
+    instance->presetInt(TablePin{4}, 2);  // Round Up
+    instance->presetInt(TablePin{5}, 1);  // by Index
+    instance->presetInt(TablePin{6}, 1);
     instance->open(1);
     EXPECT_TRUE(instance->guiWrites().empty());
-    instance->setInputFloat(2, 0.2f);
+    instance->setInputFloat(TablePin{2}, 0.2f);
     EXPECT_EQ(instance->intValue(kList), 1);
 }
 
@@ -497,26 +503,26 @@ TEST(FloatList, OpenWithTrueReadsTheHostsSettings) {
 TEST(BoolList, RefreshOffersTheListAndPicksFirstAndLast) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("bool2guilist", "Off,Slow,Fast", echo);
-        EXPECT_EQ(instance->intValue(4), 0) << echoName(echo);
-        EXPECT_EQ(instance->intValue(5), 2) << echoName(echo);
-        EXPECT_EQ(instance->extraText(4), u"Off,Slow,Fast");
-        EXPECT_EQ(instance->extraText(5), u"Off,Slow,Fast");
-        instance->setInputBool(2, 1);
+        EXPECT_EQ(instance->intValue(TablePin{4}), 0) << echoName(echo);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 2) << echoName(echo);
+        EXPECT_EQ(instance->extraText(TablePin{4}), u"Off,Slow,Fast");
+        EXPECT_EQ(instance->extraText(TablePin{5}), u"Off,Slow,Fast");
+        instance->setInputBool(TablePin{2}, 1);
         EXPECT_EQ(instance->intValue(kList), 2) << echoName(echo);
-        instance->setInputBool(2, 0);
+        instance->setInputBool(TablePin{2}, 0);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
         // The user's choice holds until the next refresh.
-        instance->setInputBool(2, 1);
+        instance->setInputBool(TablePin{2}, 1);
         edit(*instance, "Value if TRUE", 1);
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo) << ": a parameter change shows at once";
-        instance->setInputBool(2, 0);
-        instance->setInputBool(2, 1);
+        instance->setInputBool(TablePin{2}, 0);
+        instance->setInputBool(TablePin{2}, 1);
         EXPECT_EQ(instance->intValue(kList), 1) << echoName(echo);
-        instance->connect(2);
-        EXPECT_EQ(instance->intValue(5), 1) << "a connection at the input refreshes nothing";
+        instance->connect(TablePin{2});
+        EXPECT_EQ(instance->intValue(TablePin{5}), 1) << "a connection at the input refreshes nothing";
         instance->connect(kList);
-        EXPECT_EQ(instance->intValue(5), 2) << echoName(echo);
-        instance->setInputBool(2, 1);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 2) << echoName(echo);
+        instance->setInputBool(TablePin{2}, 1);
         EXPECT_EQ(instance->intValue(kList), 2) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -541,10 +547,10 @@ TEST(BoolList, RefreshCopiesTheListTextAsTheHostReportsIt) {
     };
     for (const Case& c : cases) {
         auto instance = withList("bool2guilist", c.list);
-        EXPECT_EQ(instance->intValue(4), c.first) << c.list.substr(0, 30);
-        EXPECT_EQ(instance->intValue(5), c.last) << c.list.substr(0, 30);
-        EXPECT_EQ(instance->extraText(4), wide(c.list));
-        EXPECT_EQ(instance->extraText(5), wide(c.list));
+        EXPECT_EQ(instance->intValue(TablePin{4}), c.first) << c.list.substr(0, 30);
+        EXPECT_EQ(instance->intValue(TablePin{5}), c.last) << c.list.substr(0, 30);
+        EXPECT_EQ(instance->extraText(TablePin{4}), wide(c.list));
+        EXPECT_EQ(instance->extraText(TablePin{5}), wide(c.list));
     }
 }
 
@@ -553,11 +559,11 @@ TEST(BoolList, UpdateTrueRefreshesBeforeEveryChoice) {
         auto instance = withList("bool2guilist", "Off,Slow,Fast", echo);
         edit(*instance, "Update", 1);
         edit(*instance, "Value if TRUE", 1);
-        EXPECT_EQ(instance->intValue(5), 2) << echoName(echo) << ": the refresh puts the last choice back";
+        EXPECT_EQ(instance->intValue(TablePin{5}), 2) << echoName(echo) << ": the refresh puts the last choice back";
         instance->setExtraText(kList, u"Off,Slow,Fast,Max");
-        instance->setInputBool(2, 1);
-        EXPECT_EQ(instance->intValue(5), 3) << echoName(echo);
-        EXPECT_EQ(instance->extraText(5), u"Off,Slow,Fast,Max");
+        instance->setInputBool(TablePin{2}, 1);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 3) << echoName(echo);
+        EXPECT_EQ(instance->extraText(TablePin{5}), u"Off,Slow,Fast,Max");
         EXPECT_EQ(instance->intValue(kList), 3) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -566,19 +572,19 @@ TEST(BoolList, UpdateTrueRefreshesBeforeEveryChoice) {
 TEST(BoolList, DisconnectingTheListLeavesOnlyThePlaceholder) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = withList("bool2guilist", "Off,Slow,Fast", echo);
-        instance->setInputBool(2, 1);
+        instance->setInputBool(TablePin{2}, 1);
         ASSERT_EQ(instance->intValue(kList), 2);
         instance->clearGuiWrites();
-        instance->disconnect(2);
+        instance->disconnect(TablePin{2});
         EXPECT_TRUE(instance->guiWrites().empty()) << "a disconnection at the input changes nothing";
         instance->disconnect(kList);
-        EXPECT_EQ(instance->extraText(4), u"<NO LIST>");
-        EXPECT_EQ(instance->extraText(5), u"<NO LIST>");
-        EXPECT_EQ(instance->intValue(4), 0);
-        EXPECT_EQ(instance->intValue(5), 0);
-        instance->setInputBool(2, 1);
+        EXPECT_EQ(instance->extraText(TablePin{4}), u"<NO LIST>");
+        EXPECT_EQ(instance->extraText(TablePin{5}), u"<NO LIST>");
+        EXPECT_EQ(instance->intValue(TablePin{4}), 0);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 0);
+        instance->setInputBool(TablePin{2}, 1);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
-        instance->setInputBool(2, 0);
+        instance->setInputBool(TablePin{2}, 0);
         EXPECT_EQ(instance->intValue(kList), 0) << echoName(echo);
         EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
     }
@@ -588,17 +594,18 @@ TEST(BoolList, OpenWritesItsZerosThenRefreshesWhateverTheFlag) {
     for (int32_t index : {0, 1}) {
         auto instance = conformance::makeInstance("bool2guilist", conformance::withEcho(EchoMode::Never));
         instance->setExtraText(kList, u"Off,Slow,Fast");
-        instance->presetInt(1, 1);
+        instance->presetInt(kLinkInTablePin, 1);
         instance->presetInt(kList, 1);
-        instance->presetInt(4, 1);
-        instance->presetInt(5, 1);
-        instance->presetInt(6, 1);
+        instance->presetInt(TablePin{4}, 1);
+        instance->presetInt(TablePin{5}, 1);
+        instance->presetInt(TablePin{6}, 1);
         instance->open(index);
-        EXPECT_EQ(writtenPins(*instance), index == 0 ? (std::vector<int32_t>{1, kList, 6, 4, 5})
-                                                     : (std::vector<int32_t>{4, 5}))
+        EXPECT_EQ(writtenPins(*instance),
+                  index == 0 ? (std::vector<TablePin>{kLinkInTablePin, kList, TablePin{6}, TablePin{4}, TablePin{5}})
+                             : (std::vector<TablePin>{TablePin{4}, TablePin{5}}))
             << "index " << index;
-        EXPECT_EQ(instance->intValue(4), 0);
-        EXPECT_EQ(instance->intValue(5), 2);
+        EXPECT_EQ(instance->intValue(TablePin{4}), 0);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 2);
         EXPECT_EQ(instance->intValue(kList), index == 0 ? 0 : 1) << "Open computes no output";
     }
 }
@@ -668,12 +675,12 @@ TEST(TextList, InterpretsNamesWordsOrdinalsPairsAndNumbers) {
         for (const TextCase& c : cases) {
             auto instance = textList(c, echo);
             instance->clearGuiWrites();
-            instance->setInputText(2, c.text);
+            instance->setInputText(TablePin{2}, c.text);
             const std::string where = std::string("list '") + c.list + "' " + (c.interpret ? "interpreted" : "plain") +
                                       " conversions '" + c.conversions + "' by " + std::to_string(c.chooseBy) +
                                       (c.checkValid ? " checked" : "") + " text '" + c.text + "' " + echoName(echo);
             EXPECT_EQ(instance->intValue(kList), c.expected) << where;
-            EXPECT_EQ(writtenPins(*instance), std::vector<int32_t>{kList}) << where;
+            EXPECT_EQ(writtenPins(*instance), std::vector<TablePin>{kList}) << where;
             EXPECT_TRUE(instance->findings().empty()) << findingsOf(*instance);
         }
     }
@@ -682,7 +689,7 @@ TEST(TextList, InterpretsNamesWordsOrdinalsPairsAndNumbers) {
 TEST(TextList, EveryNoticeReevaluatesTheCurrentText) {
     for (EchoMode echo : kAllEchoModes) {
         auto instance = textList({"Low=10,Mid=50,High=100", true, "", 0, true, "", 0}, echo);
-        instance->setInputText(2, "mid");
+        instance->setInputText(TablePin{2}, "mid");
         ASSERT_EQ(instance->intValue(kList), 50);
         edit(*instance, "Interpret Text", 0);  // Interpret Text off: 'mid' is the number 0
         EXPECT_EQ(instance->intValue(kList), 10) << echoName(echo);
@@ -708,31 +715,31 @@ TEST(TextList, EveryNoticeReevaluatesTheCurrentText) {
 TEST(TextList, OpenWithFalseResetsEverySetting) {
     auto instance = conformance::makeInstance("text2guilist", conformance::withEcho(EchoMode::Never));
     instance->setExtraText(kList, u"Low=10,Mid=50,High=100");
-    instance->presetText(1, "mid");
-    instance->presetInt(4, 1);
-    instance->presetText(5, "mid=1");
-    instance->presetInt(6, 1);
-    instance->presetInt(7, 0);
-    instance->presetInt(8, 1);
+    instance->presetText(kLinkInTablePin, "mid");
+    instance->presetInt(TablePin{4}, 1);
+    instance->presetText(TablePin{5}, "mid=1");
+    instance->presetInt(TablePin{6}, 1);
+    instance->presetInt(TablePin{7}, 0);
+    instance->presetInt(TablePin{8}, 1);
     instance->open(0);
-    EXPECT_EQ(writtenPins(*instance), (std::vector<int32_t>{1, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(instance->textValue(1), "");
-    EXPECT_EQ(instance->textValue(5), "");
-    EXPECT_EQ(instance->intValue(4), 0);
-    EXPECT_EQ(instance->intValue(6), 0);
-    EXPECT_EQ(instance->intValue(7), 1);
-    EXPECT_EQ(instance->intValue(8), 0);
-    instance->setInputText(2, "mid");
+    EXPECT_EQ(writtenPins(*instance), conformance::tablePins({1, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(instance->textValue(kLinkInTablePin), "");
+    EXPECT_EQ(instance->textValue(TablePin{5}), "");
+    EXPECT_EQ(instance->intValue(TablePin{4}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{6}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{7}), 1);
+    EXPECT_EQ(instance->intValue(TablePin{8}), 0);
+    instance->setInputText(TablePin{2}, "mid");
     EXPECT_EQ(instance->intValue(kList), 10) << "not interpreted, by Value, checked";
 
     auto kept = conformance::makeInstance("text2guilist", conformance::withEcho(EchoMode::Never));
     kept->setExtraText(kList, u"Low=10,Mid=50,High=100");
-    kept->presetInt(4, 1);
-    kept->presetText(5, "mid=1");
-    kept->presetInt(6, 1);
+    kept->presetInt(TablePin{4}, 1);
+    kept->presetText(TablePin{5}, "mid=1");
+    kept->presetInt(TablePin{6}, 1);
     kept->open(1);
     EXPECT_TRUE(kept->guiWrites().empty());
-    kept->setInputText(2, "mid");
+    kept->setInputText(TablePin{2}, "mid");
     EXPECT_EQ(kept->intValue(kList), 50) << "the pair 'mid=1' under Index: position 1";
 }
 

@@ -19,6 +19,9 @@ using conformance::bitsOf;
 using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
 
@@ -30,9 +33,9 @@ struct MidiModule {
     const char* title;
     std::vector<std::string> paragraphs;
     Output output;
-    int32_t midiPin;                         // table pin of "MIDI"
-    int32_t firstOutput;                     // table pin of the combined output (four more follow) or of "List"
-    std::vector<int32_t> watchedParameters;  // table pins whose change clears the outputs
+    TablePin midiPin;                         // "MIDI"
+    TablePin firstOutput;                     // the combined output (four more follow) or "List"
+    std::vector<TablePin> watchedParameters;  // pins whose change clears the outputs
 };
 
 const std::string kFilterParagraph =
@@ -47,9 +50,9 @@ const MidiModule kText{
     "VEK MIDI To GuiText - v1.0.3",
     {"Converts MIDI to text" + kFilterParagraph, "Parameter changes reflect in the output immediately."},
     Output::Text,
-    4,
-    5,
-    {2, 3}};
+    TablePin{4},
+    TablePin{5},
+    {TablePin{2}, TablePin{3}}};
 const MidiModule kInt{
     "midi2guiint",
     "VEK MIDI2GuiInt",
@@ -58,9 +61,9 @@ const MidiModule kInt{
      "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
      "Parameter changes reflect in the output immediately."},
     Output::Int,
-    4,
-    5,
-    {2, 3}};
+    TablePin{4},
+    TablePin{5},
+    {TablePin{2}, TablePin{3}}};
 const MidiModule kFloat{
     "midi2guifloat",
     "VEK MIDI2GuiFloat",
@@ -69,9 +72,9 @@ const MidiModule kFloat{
      "'Channel' out outputs either the channel number (1..16), or 0 for all channels.",
      "Parameter changes reflect in the output immediately."},
     Output::Float,
-    4,
-    5,
-    {2, 3}};
+    TablePin{4},
+    TablePin{5},
+    {TablePin{2}, TablePin{3}}};
 const MidiModule kBool{
     "midi2guibool",
     "VEK MIDI2GuiBool",
@@ -82,9 +85,9 @@ const MidiModule kBool{
      "'FALSE'.",
      "Parameter changes cause all outputs to become 'FALSE'."},
     Output::Bool,
-    8,
-    9,
-    {2, 3, 4, 5, 6, 7}};
+    TablePin{8},
+    TablePin{9},
+    {TablePin{2}, TablePin{3}, TablePin{4}, TablePin{5}, TablePin{6}, TablePin{7}}};
 
 const MidiModule kList{"midi2guilist",
                        "VEK MIDI2GuiList",
@@ -97,9 +100,9 @@ const MidiModule kList{"midi2guilist",
                         "immediately. Set it to TRUE constantly to keep the list up to date.",
                         "Parameter changes reflect in the output immediately."},
                        Output::List,
-                       4,
-                       5,
-                       {2, 3}};
+                       TablePin{4},
+                       TablePin{5},
+                       {TablePin{2}, TablePin{3}}};
 
 // The modules with five outputs, and every MIDI module (for the DSP half).
 const MidiModule* const kModules[] = {&kText, &kInt, &kFloat, &kBool};
@@ -107,8 +110,8 @@ const MidiModule* const kDspModules[] = {&kText, &kInt, &kFloat, &kBool, &kList}
 
 void PrintTo(const MidiModule* module, std::ostream* out) { *out << module->deliverable; }
 
-constexpr int32_t kStripOutPin = 2;
-constexpr int32_t kChannelPin = 3;
+constexpr TablePin kStripOutPin{2};
+constexpr TablePin kChannelPin{3};
 
 // The first byte and two data bytes in the host's packed form.
 constexpr int32_t pack(uint32_t firstByte, uint32_t data1 = 0, uint32_t data2 = 0, uint32_t high = 0) {
@@ -131,7 +134,7 @@ size_t relayNotices(const Instance& instance) { return instance.count(Kind::DspH
 // The five outputs of any of the modules as text, for comparisons.
 std::vector<std::string> outputs(const Instance& instance, const MidiModule& module) {
     std::vector<std::string> shown;
-    for (int32_t pin = module.firstOutput; pin < module.firstOutput + 5; ++pin) {
+    for (TablePin pin : conformance::pinsFrom(module.firstOutput, 5)) {
         switch (module.output) {
             case Output::Text:
                 shown.push_back(instance.textValue(pin));
@@ -163,17 +166,13 @@ std::vector<std::string> clearedOutputs(const MidiModule& module) {
     return {};
 }
 
-std::vector<int32_t> writtenPins(const Instance& instance) {
-    std::vector<int32_t> pins;
+std::vector<TablePin> writtenPins(const Instance& instance) {
+    std::vector<TablePin> pins;
     for (const auto& write : instance.guiWrites()) pins.push_back(write.tablePin);
     return pins;
 }
 
-std::vector<int32_t> fiveOutputPins(const MidiModule& module) {
-    std::vector<int32_t> pins;
-    for (int32_t pin = module.firstOutput; pin < module.firstOutput + 5; ++pin) pins.push_back(pin);
-    return pins;
-}
+std::vector<TablePin> fiveOutputPins(const MidiModule& module) { return conformance::pinsFrom(module.firstOutput, 5); }
 
 // A message that leaves every module's outputs away from their cleared
 // values: a MIDI clock matches MIDI2GuiBool's default conditions.
@@ -256,7 +255,7 @@ TEST_P(EachMidiDspHalf, PinTable) {
 TEST_P(EachMidiDspHalf, ParameterStorageIsSeparate) {
     const MidiModule& module = *GetParam();
     auto instance = conformance::openInstance(module.deliverable);
-    std::vector<std::pair<int32_t, int32_t>> written;
+    std::vector<std::pair<TablePin, int32_t>> written;
     const int32_t values[] = {2, 16, -1, -1, 100000, -70000};
     for (size_t i = 0; i < module.watchedParameters.size(); ++i) {
         instance->editInt(module.watchedParameters[i], values[i]);
@@ -271,7 +270,7 @@ TEST_P(EachMidiDspHalf, OpenSleepsAndSendsNothing) {
     const MidiModule& module = *GetParam();
     auto instance = conformance::makeInstance(module.deliverable);
     instance->openDsp();
-    EXPECT_EQ(instance->dspStorageInt(0), 0) << "nothing relayed yet";
+    EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0) << "nothing relayed yet";
     EXPECT_EQ(relayNotices(*instance), 0u);
     instance->clearTrace();
     instance->run(3000);
@@ -290,15 +289,15 @@ TEST_P(EachMidiDspHalf, FilterByFirstByteStripModeAndChannel) {
         auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
         edit(*instance, "Strip Out", c.stripOut);
         edit(*instance, "Channel", c.channel);
-        const int32_t before = instance->intValue(1);
+        const int32_t before = instance->intValue(kLinkInTablePin);
         // Data bytes and bits 24-31 play no part in the decision.
         const int32_t message = pack(c.firstByte, 0x5A, c.firstByte % 128, c.firstByte % 3 == 0 ? 0xC3 : 0);
         instance->clearTrace();
         instance->sendMidi(message, 0x1234);
         ASSERT_EQ(relayNotices(*instance), c.passes ? 1u : 0u);
         const int32_t relayed = c.passes ? message : before;
-        EXPECT_EQ(instance->intValue(1), relayed) << "the link in pin holds the last accepted message";
-        EXPECT_EQ(instance->dspStorageInt(0), relayed);
+        EXPECT_EQ(instance->intValue(kLinkInTablePin), relayed) << "the link in pin holds the last accepted message";
+        EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), relayed);
     }
 }
 
@@ -321,7 +320,7 @@ TEST_P(EachMidiDspHalf, NoticeCarriesTheSampleClock) {
 // also a change to the value it already had; the GUI half clears its outputs.
 TEST_P(EachMidiModule, EveryWatchedParameterChangeClears) {
     const MidiModule& module = *GetParam();
-    for (int32_t pin : module.watchedParameters) {
+    for (TablePin pin : module.watchedParameters) {
         for (bool sameValue : {true, false}) {
             auto instance = openPassingAll(module);
             instance->sendMidi(kClock);
@@ -329,9 +328,10 @@ TEST_P(EachMidiModule, EveryWatchedParameterChangeClears) {
             instance->clearTrace();
             const int32_t value = sameValue ? instance->intValue(pin) : (pin == kStripOutPin ? 2 : 7);
             instance->editInt(pin, value);
-            SCOPED_TRACE("pin " + std::to_string(pin) + (sameValue ? ", same value" : ", new value"));
+            SCOPED_TRACE("pin " + std::to_string(plughost::indexOf(pin)) +
+                         (sameValue ? ", same value" : ", new value"));
             EXPECT_EQ(relayNotices(*instance), 1u);
-            EXPECT_EQ(instance->intValue(1), 0);
+            EXPECT_EQ(instance->intValue(kLinkInTablePin), 0);
             EXPECT_EQ(outputs(*instance, module), clearedOutputs(module));
         }
     }
@@ -345,9 +345,9 @@ TEST_P(EachMidiModule, OtherPinChangesSendNothing) {
     instance->sendMidi(kClock);
     const auto shown = outputs(*instance, module);
     instance->clearTrace();
-    for (int32_t dspPin : {0, instance->pin(module.midiPin).dspNumber}) {
+    for (plughost::DspPin dspPin : {plughost::kLinkOutDspPin, instance->pin(module.midiPin).dspNumber}) {
         instance->queueEvent({static_cast<int32_t>(instance->clock()), kEventPinStatusChange, kPinChanged, 0,
-                              reinterpret_cast<void*>(static_cast<intptr_t>(dspPin)), nullptr});
+                              reinterpret_cast<void*>(static_cast<intptr_t>(plughost::indexOf(dspPin))), nullptr});
         instance->settle();
     }
     // An edit of an output (the combined one) is the GUI half's business alone.
@@ -374,7 +374,7 @@ TEST_P(EachMidiModule, PackedZeroClears) {
 // when nothing changed; the module's own writes reported back change nothing.
 TEST_P(EachMidiModule, WritesAllFiveOutputsInPinOrder) {
     const MidiModule& module = *GetParam();
-    const std::vector<int32_t> five = fiveOutputPins(module);
+    const std::vector<TablePin> five = fiveOutputPins(module);
     for (EchoMode echo : conformance::kAllEchoModes) {
         SCOPED_TRACE(conformance::echoName(echo));
         auto instance = openPassingAll(module, echo);
@@ -401,16 +401,16 @@ TEST(MidiOpen, ClearsTheOutputsWhateverTheFlag) {
                 SCOPED_TRACE(std::string(module->deliverable) + ", " + conformance::echoName(echo) + ", index " +
                              std::to_string(index));
                 auto instance = conformance::makeInstance(module->deliverable, conformance::withEcho(echo));
-                for (int32_t pin = module->firstOutput; pin < module->firstOutput + 5; ++pin) {
+                for (TablePin pin : conformance::pinsFrom(module->firstOutput, 5)) {
                     instance->presetText(pin, "old");
                     instance->presetInt(pin, 7);
                     instance->presetFloat(pin, 7.0f);
                 }
-                instance->presetInt(1, kClock);
+                instance->presetInt(kLinkInTablePin, kClock);
                 instance->open(index);
                 EXPECT_EQ(writtenPins(*instance), fiveOutputPins(*module));
                 EXPECT_EQ(outputs(*instance, *module), clearedOutputs(*module));
-                EXPECT_EQ(instance->intValue(1), kClock) << "the link in pin is not written";
+                EXPECT_EQ(instance->intValue(kLinkInTablePin), kClock) << "the link in pin is not written";
             }
         }
     }
@@ -561,8 +561,8 @@ TEST(MidiNumbers, Floats) {
 
 // ------------------------------------------------------------ MIDI2GuiBool
 
-constexpr int32_t kStatusCondition = 4;
-constexpr int32_t kFirstBoolOutput = 9;
+constexpr TablePin kStatusCondition{4};
+constexpr TablePin kFirstBoolOutput{9};
 
 struct Conditions {
     int32_t status, channel, data1, data2;
@@ -602,7 +602,7 @@ TEST(MidiBool, ConditionCases) {
     for (const ConditionCase& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t values[] = {c.conditions.status, c.conditions.channel, c.conditions.data1, c.conditions.data2};
-        for (int32_t i = 0; i < 4; ++i) instance->editInt(kStatusCondition + i, values[i]);
+        for (int32_t i = 0; i < 4; ++i) instance->editInt(conformance::pinAfter(kStatusCondition, i), values[i]);
         EXPECT_EQ(outputs(*instance, kBool), clearedOutputs(kBool)) << "a condition change clears";
         instance->sendMidi(c.message);
         EXPECT_EQ(outputs(*instance, kBool), c.expected);
@@ -628,8 +628,8 @@ TEST(MidiBool, ConditionChangeIsNotReEvaluated) {
     const auto before = outputs(*instance, kBool);
     instance->clearGuiWrites();
     // The GUI half alone hears of the change (no DSP notice yet).
-    instance->presetInt(kStatusCondition + 1, 10);
-    instance->guiRequest(kGuiPinChanged, kStatusCondition + 1);
+    instance->presetInt(conformance::pinAfter(kStatusCondition, 1), 10);
+    instance->guiRequest(kGuiPinChanged, plughost::indexOf(conformance::pinAfter(kStatusCondition, 1)));
     EXPECT_TRUE(instance->guiWrites().empty());
     EXPECT_EQ(outputs(*instance, kBool), before);
     // The next message is tested against the new channel condition.
@@ -642,18 +642,18 @@ TEST(MidiBool, OpenWithFalseSetsTheDefaultConditions) {
         SCOPED_TRACE(conformance::echoName(echo));
         auto instance = conformance::makeInstance("midi2guibool", conformance::withEcho(echo));
         const int32_t old[] = {144, 3, 5, 6};
-        for (int32_t i = 0; i < 4; ++i) instance->presetInt(kStatusCondition + i, old[i]);
-        for (int32_t pin = kFirstBoolOutput; pin < kFirstBoolOutput + 5; ++pin) instance->presetInt(pin, 1);
+        for (int32_t i = 0; i < 4; ++i) instance->presetInt(conformance::pinAfter(kStatusCondition, i), old[i]);
+        for (TablePin pin : conformance::pinsFrom(kFirstBoolOutput, 5)) instance->presetInt(pin, 1);
         instance->open(0);
         instance->settle();
-        const std::vector<int32_t> written = writtenPins(*instance);
-        const std::vector<int32_t> first{4, 5, 6, 7, 9, 10, 11, 12, 13};
+        const std::vector<TablePin> written = writtenPins(*instance);
+        const std::vector<TablePin> first = conformance::tablePins({4, 5, 6, 7, 9, 10, 11, 12, 13});
         ASSERT_GE(written.size(), first.size());
-        EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 9), first);
-        EXPECT_EQ(instance->intValue(4), 240);
-        EXPECT_EQ(instance->intValue(5), 8);
-        EXPECT_EQ(instance->intValue(6), 0);
-        EXPECT_EQ(instance->intValue(7), 0);
+        EXPECT_EQ(std::vector<TablePin>(written.begin(), written.begin() + 9), first);
+        EXPECT_EQ(instance->intValue(TablePin{4}), 240);
+        EXPECT_EQ(instance->intValue(TablePin{5}), 8);
+        EXPECT_EQ(instance->intValue(TablePin{6}), 0);
+        EXPECT_EQ(instance->intValue(TablePin{7}), 0);
         EXPECT_EQ(outputs(*instance, kBool), clearedOutputs(kBool));
         // The conditions in force are the defaults: a MIDI clock matches.
         instance->sendMidi(pack(0xF8));
@@ -664,12 +664,12 @@ TEST(MidiBool, OpenWithFalseSetsTheDefaultConditions) {
 TEST(MidiBool, OpenWithTrueKeepsTheHostsConditions) {
     auto instance = conformance::makeInstance("midi2guibool");
     const int32_t kept[] = {144, 3, -1, -1};
-    for (int32_t i = 0; i < 4; ++i) instance->presetInt(kStatusCondition + i, kept[i]);
-    for (int32_t pin = kFirstBoolOutput; pin < kFirstBoolOutput + 5; ++pin) instance->presetInt(pin, 1);
+    for (int32_t i = 0; i < 4; ++i) instance->presetInt(conformance::pinAfter(kStatusCondition, i), kept[i]);
+    for (TablePin pin : conformance::pinsFrom(kFirstBoolOutput, 5)) instance->presetInt(pin, 1);
     instance->open(1);
     EXPECT_EQ(writtenPins(*instance), fiveOutputPins(kBool));
     EXPECT_EQ(outputs(*instance, kBool), clearedOutputs(kBool));
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(instance->intValue(kStatusCondition + i), kept[i]);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(instance->intValue(conformance::pinAfter(kStatusCondition, i)), kept[i]);
     // Tested against the host's conditions, not the defaults.
     instance->sendMidi(pack(0x92, 1, 2));
     EXPECT_EQ(outputs(*instance, kBool), std::vector<std::string>(5, "1"));
@@ -681,7 +681,7 @@ TEST(MidiBool, OpenWithTrueKeepsTheHostsConditions) {
 
 // Pins 5 "List", 6 "Message Type", 7 "Value From", 8 "Choose by ",
 // 9 "Check For Valid Choice", 10 "Update".
-constexpr int32_t kListOut = 5;
+constexpr TablePin kListOut{5};
 constexpr int32_t kNoChoice = -99;  // what the host holds before the module writes "List"
 
 std::unique_ptr<Instance> midiList(const std::string& list, EchoMode echo = EchoMode::AfterWrite) {
@@ -742,10 +742,10 @@ TEST(MidiList, ChoosesByTheChosenPartOfMessagesOfTheChosenType) {
                                         << std::hex << c.message);
         auto instance = midiList(c.list);
         edit(*instance, "Strip Out", 0);
-        instance->editInt(6, c.messageType);
-        instance->editInt(7, c.valueFrom);
-        instance->editInt(8, c.chooseBy);
-        instance->editInt(9, c.checkValid);
+        instance->editInt(TablePin{6}, c.messageType);
+        instance->editInt(TablePin{7}, c.valueFrom);
+        instance->editInt(TablePin{8}, c.chooseBy);
+        instance->editInt(TablePin{9}, c.checkValid);
         instance->clearGuiWrites();
         instance->sendMidi(c.message);
         EXPECT_EQ(instance->intValue(kListOut), c.expected);
@@ -766,7 +766,7 @@ TEST(MidiList, ChoiceStaysUntilAMessageOfTheChosenKind) {
         instance->sendMidi(pack(0x90, 2, 100));
         edit(*instance, "Channel", 5);
         edit(*instance, "Strip Out", 2);
-        EXPECT_EQ(instance->intValue(1), 0) << "the clear notice arrived";
+        EXPECT_EQ(instance->intValue(kLinkInTablePin), 0) << "the clear notice arrived";
         EXPECT_EQ(instance->intValue(kListOut), 10);
         edit(*instance, "Choose by", 0);
         EXPECT_EQ(instance->intValue(kListOut), 0) << "1 by value: the nearest entry";
@@ -794,7 +794,7 @@ TEST(MidiList, ListIsLearntAsInTheOtherListModules) {
     edit(*instance, "Update", 1);
     EXPECT_EQ(instance->intValue(kListOut), 2) << "switching Update on reads the list";
     edit(*instance, "Update", 0);
-    for (int32_t pin : {2, 3, 4}) {
+    for (TablePin pin : conformance::tablePins({2, 3, 4})) {
         instance->disconnect(pin);
         instance->sendMidi(pack(0xC0, 2));
         EXPECT_EQ(instance->intValue(kListOut), 2) << "disconnection at pin " << pin;
@@ -814,19 +814,20 @@ TEST(MidiList, OpenWritesTheDefaultsOnlyWithFalse) {
     auto fresh = conformance::makeInstance("midi2guilist", conformance::withEcho(EchoMode::Never));
     fresh->open(0);
     std::vector<std::pair<int32_t, int32_t>> written;
-    for (const auto& write : fresh->guiWrites()) written.emplace_back(write.tablePin, write.intValue);
+    for (const auto& write : fresh->guiWrites())
+        written.emplace_back(plughost::indexOf(write.tablePin), write.intValue);
     EXPECT_EQ(written, (std::vector<std::pair<int32_t, int32_t>>{
                            {1, 0}, {2, 1}, {3, 0}, {6, 12}, {7, 1}, {8, 1}, {9, 1}, {10, 0}}));
 
     auto kept = conformance::makeInstance("midi2guilist", conformance::withEcho(EchoMode::Never));
     kept->setExtraText(kListOut, u"A=0,B=10,C=20");
-    kept->presetInt(6, 9);  // Note On
-    kept->presetInt(7, 2);  // Data 2
-    kept->presetInt(8, 0);  // by value
-    kept->presetInt(9, 0);  // unchecked
+    kept->presetInt(TablePin{6}, 9);  // Note On
+    kept->presetInt(TablePin{7}, 2);  // Data 2
+    kept->presetInt(TablePin{8}, 0);  // by value
+    kept->presetInt(TablePin{9}, 0);  // unchecked
     kept->open(1);
     EXPECT_TRUE(kept->guiWrites().empty());
-    kept->editInt(2, 0);
+    kept->editInt(TablePin{2}, 0);
     kept->sendMidi(pack(0x90, 60, 13));
     EXPECT_EQ(kept->intValue(kListOut), 13);
 }
@@ -847,7 +848,7 @@ TEST(MidiRealTime, DspHalfNeverAllocates) {
                 instance->clearTrace();
             }
         }
-        for (int32_t pin : module->watchedParameters) instance->editInt(pin, 1);
+        for (TablePin pin : module->watchedParameters) instance->editInt(pin, 1);
         instance->run(5000);
         conformance::expectNoDspHeapUse(watch, module->deliverable);
     }

@@ -63,7 +63,7 @@ uint32_t bitsOf(float value) {
     return bits;
 }
 
-int32_t pinNamed(const plughost::Instance& instance, std::string_view name) {
+plughost::TablePin pinNamed(const plughost::Instance& instance, std::string_view name) {
     int32_t found = -1;
     int bestScore = -1;
     for (const plughost::PinInfo& pin : instance.pins()) {
@@ -75,12 +75,12 @@ int32_t pinNamed(const plughost::Instance& instance, std::string_view name) {
         // or parameter rather than an output.
         const int score = ((pin.flags & kPinFlagGuiSide) ? 2 : 0) + (pin.direction != kPinOut ? 1 : 0);
         if (score > bestScore) {
-            found = pin.tablePin;
+            found = plughost::indexOf(pin.tablePin);
             bestScore = score;
         }
     }
     EXPECT_GE(found, 0) << "no pin named \"" << name << "\"";
-    return found;
+    return plughost::TablePin{found};
 }
 
 void edit(plughost::Instance& instance, std::string_view pin, int32_t value) {

@@ -3,13 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/loader/module_library.h"
 #include "host/protocol/instance.h"
+
+namespace dsp2gui {
+
+// A pin in a test's messages and gtest's reports: its number.
+inline std::ostream& operator<<(std::ostream& out, TablePin pin) { return out << indexOf(pin); }
+inline std::ostream& operator<<(std::ostream& out, DspPin pin) { return out << indexOf(pin); }
+
+}  // namespace dsp2gui
 
 namespace conformance {
 
@@ -48,8 +58,26 @@ uint32_t bitsOf(float value);
 // A pin of the instance's table by its display name (a trailing blank may be
 // left out). Where two pins share a name the GUI-side one is meant, and of
 // two GUI-side ones the input or parameter ("Channel" of the MIDI modules);
-// a name the table lacks fails the test and gives -1.
-int32_t pinNamed(const plughost::Instance& instance, std::string_view name);
+// a name the table lacks fails the test and gives TablePin{-1}.
+plughost::TablePin pinNamed(const plughost::Instance& instance, std::string_view name);
+
+// The table pin `rows` rows below `pin`, and `count` pins in a row from
+// `first`: for outputs and parameters that follow one another.
+inline plughost::TablePin pinAfter(plughost::TablePin pin, int32_t rows) {
+    return plughost::TablePin{plughost::indexOf(pin) + rows};
+}
+inline std::vector<plughost::TablePin> pinsFrom(plughost::TablePin first, int32_t count) {
+    std::vector<plughost::TablePin> pins;
+    for (int32_t row = 0; row < count; ++row) pins.push_back(pinAfter(first, row));
+    return pins;
+}
+
+// Table pins by their numbers, for lists of expected pins.
+inline std::vector<plughost::TablePin> tablePins(std::initializer_list<int32_t> numbers) {
+    std::vector<plughost::TablePin> pins;
+    for (int32_t number : numbers) pins.push_back(plughost::TablePin{number});
+    return pins;
+}
 
 // A user edit of a GUI-side pin named as in the table: edit(*instance, "Update", 1).
 void edit(plughost::Instance& instance, std::string_view pin, int32_t value);

@@ -19,8 +19,8 @@ using conformance::PinRow;
 using conformance::expectRegistration;
 
 // The table pins the GUI part wrote, in order.
-inline std::vector<int32_t> writtenPins(const plughost::Instance& instance) {
-    std::vector<int32_t> pins;
+inline std::vector<plughost::TablePin> writtenPins(const plughost::Instance& instance) {
+    std::vector<plughost::TablePin> pins;
     for (const auto& write : instance.guiWrites()) pins.push_back(write.tablePin);
     return pins;
 }

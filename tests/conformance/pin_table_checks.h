@@ -30,7 +30,7 @@ inline void expectPinTable(const std::string& deliverable, const std::vector<Pin
     ASSERT_EQ(instance->pins().size(), rows.size()) << deliverable;
     for (size_t i = 0; i < rows.size(); ++i) {
         const PinRow& row = rows[i];
-        const auto& pin = instance->pin(static_cast<int32_t>(i));
+        const auto& pin = instance->pin(plughost::TablePin{static_cast<int32_t>(i)});
         const std::string where = deliverable + " pin " + std::to_string(i);
         EXPECT_EQ(pin.name, row.name) << where;
         EXPECT_EQ(pin.direction, row.direction) << where;
@@ -40,7 +40,7 @@ inline void expectPinTable(const std::string& deliverable, const std::vector<Pin
         EXPECT_EQ(pin.hasEnumList, row.enumList != nullptr) << where;
         EXPECT_EQ(pin.enumList, row.enumList ? row.enumList : "") << where;
         EXPECT_EQ(pin.flags, row.flags) << where;
-        EXPECT_EQ(pin.dspNumber, row.dspNumber) << where;
+        EXPECT_EQ(plughost::indexOf(pin.dspNumber), row.dspNumber) << where;
         EXPECT_EQ(pin.variable == nullptr, pin.datatype == kPinMidi) << where << ": storage address";
     }
 }

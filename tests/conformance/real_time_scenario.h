@@ -67,10 +67,11 @@ private:
     using PinInfo = plughost::PinInfo;
 
     static bool isDspInput(const PinInfo& pin) {
-        return pin.dspNumber >= 0 && pin.tablePin != 0 && pin.direction != kPinOut && !(pin.flags & kPinFlagGuiSide);
+        return pin.hasDspPin() && pin.tablePin != plughost::kLinkOutTablePin && pin.direction != kPinOut &&
+               !(pin.flags & kPinFlagGuiSide);
     }
     static bool isDspReadGuiPin(const PinInfo& pin) {
-        return pin.dspNumber >= 0 && (pin.flags & kPinFlagGuiSide) && pinIsDspSide(pin.flags);
+        return pin.hasDspPin() && (pin.flags & kPinFlagGuiSide) && pinIsDspSide(pin.flags);
     }
 
     // Values each kind of pin is given, cycled through round by round.
@@ -100,7 +101,7 @@ private:
         for (const PinInfo& pin : instance_.pins()) {
             if (!isDspInput(pin)) continue;
             const std::string name = "input '" + pin.name + "' round " + std::to_string(round);
-            const int32_t tablePin = pin.tablePin;
+            const plughost::TablePin tablePin = pin.tablePin;
             switch (pin.datatype) {
                 case kPinBool:
                     step_(name, [&] { instance_.setInputBool(tablePin, static_cast<uint8_t>(intValue(round) & 0xFF)); });
@@ -148,7 +149,7 @@ private:
         for (const PinInfo& pin : instance_.pins()) {
             if (!isDspReadGuiPin(pin)) continue;
             const std::string name = "parameter '" + pin.name + "' round " + std::to_string(round);
-            const int32_t tablePin = pin.tablePin;
+            const plughost::TablePin tablePin = pin.tablePin;
             switch (pin.datatype) {
                 case kPinBool:
                 case kPinInt:

@@ -19,6 +19,9 @@ namespace {
 using conformance::bitsOf;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
 
@@ -107,8 +110,8 @@ RelayShape shapeOf(const RelayModule& module) {
         ADD_FAILURE() << module.deliverable << ": " << instance->pins().size() << " pins, a plain relay has 4";
         return shape;
     }
-    shape.input = typeOf(instance->pin(2).datatype);
-    shape.relay = typeOf(instance->pin(3).datatype);
+    shape.input = typeOf(instance->pin(TablePin{2}).datatype);
+    shape.relay = typeOf(instance->pin(TablePin{3}).datatype);
     return shape;
 }
 
@@ -122,22 +125,22 @@ struct Value {
 void setInput(Instance& instance, Type type, const Value& value) {
     switch (type) {
         case Type::Bool:
-            instance.setInputBool(2, static_cast<uint8_t>(value.integer));
+            instance.setInputBool(TablePin{2}, static_cast<uint8_t>(value.integer));
             break;
         case Type::Int:
-            instance.setInputInt(2, value.integer);
+            instance.setInputInt(TablePin{2}, value.integer);
             break;
         case Type::Float:
-            instance.setInputFloat(2, value.real);
+            instance.setInputFloat(TablePin{2}, value.real);
             break;
         case Type::Text:
-            instance.setInputText(2, value.text);
+            instance.setInputText(TablePin{2}, value.text);
             break;
     }
 }
 
 // The pin's value as text, bit-exact for floats, for comparisons and messages.
-std::string shown(const Instance& instance, Type type, int32_t pin) {
+std::string shown(const Instance& instance, Type type, TablePin pin) {
     switch (type) {
         case Type::Bool:
         case Type::Int:
@@ -218,15 +221,15 @@ TEST_P(EachRelay, InitialRelayValueIsNotSent) {
     auto instance = conformance::openInstance(module.deliverable);
     switch (shape.relay) {
         case Type::Bool:
-            EXPECT_EQ(instance->dspStorageInt(0), 116) << "the marker byte, neither FALSE nor TRUE";
+            EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 116) << "the marker byte, neither FALSE nor TRUE";
             break;
         case Type::Int:
         case Type::Float:
-            EXPECT_EQ(instance->dspStorageInt(0), 0);
+            EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0);
             break;
         case Type::Text:
-            ASSERT_NE(instance->dspStorageText(0), nullptr);
-            EXPECT_STREQ(instance->dspStorageText(0), module.zeroText);
+            ASSERT_NE(instance->dspStorageText(kLinkOutTablePin), nullptr);
+            EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), module.zeroText);
             break;
     }
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSetPinStatus), 0u);
@@ -259,7 +262,7 @@ TEST_P(EachRelay, EveryInputChangeIsNoticedOnceEvenWhenEqual) {
         }
     }
     size_t outputWrites = 0;
-    for (const auto& write : instance->guiWrites()) outputWrites += write.tablePin == 3;
+    for (const auto& write : instance->guiWrites()) outputWrites += write.tablePin == TablePin{3};
     EXPECT_EQ(outputWrites, 2u);
 }
 
@@ -268,26 +271,28 @@ TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
     const RelayShape shape = shapeOf(module);
     for (EchoMode echo : conformance::kAllEchoModes) {
         auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
-        instance->presetInt(1, 5);
-        instance->presetInt(3, 5);
-        instance->presetFloat(1, 5.0f);
-        instance->presetFloat(3, 5.0f);
-        instance->presetText(1, "five");
-        instance->presetText(3, "five");
+        instance->presetInt(kLinkInTablePin, 5);
+        instance->presetInt(TablePin{3}, 5);
+        instance->presetFloat(kLinkInTablePin, 5.0f);
+        instance->presetFloat(TablePin{3}, 5.0f);
+        instance->presetText(kLinkInTablePin, "five");
+        instance->presetText(TablePin{3}, "five");
         instance->openDsp();
         instance->openGui(0);
-        EXPECT_EQ(shown(*instance, shape.relay, 3), zeroShown(module, shape.relay)) << conformance::echoName(echo);
-        EXPECT_EQ(shown(*instance, shape.relay, 1), zeroShown(module, shape.relay)) << conformance::echoName(echo);
-        std::vector<int32_t> written;
+        EXPECT_EQ(shown(*instance, shape.relay, TablePin{3}), zeroShown(module, shape.relay))
+            << conformance::echoName(echo);
+        EXPECT_EQ(shown(*instance, shape.relay, kLinkInTablePin), zeroShown(module, shape.relay))
+            << conformance::echoName(echo);
+        std::vector<TablePin> written;
         for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
         // The zeros go to the output, then to the link in pin. Reported
         // while they are made, the notices are ignored under the busy guard;
         // Text2GuiFloat keeps none, so its link-in notice copies the zero
         // to the output once more. Reported afterwards, the link in pin's
         // notice does that in every module.
-        std::vector<int32_t> expected{3, 1};
+        std::vector<TablePin> expected{TablePin{3}, kLinkInTablePin};
         if (echo == EchoMode::AfterWrite || (echo == EchoMode::DuringWrite && !module.keepsBusy))
-            expected.push_back(3);
+            expected.push_back(TablePin{3});
         EXPECT_EQ(written, expected) << conformance::echoName(echo);
     }
 }
@@ -295,9 +300,9 @@ TEST_P(EachRelay, OpenWithFalseWritesZerosUnderTheBusyGuard) {
 TEST_P(EachRelay, OpenWithTrueKeepsTheHostsValues) {
     const RelayModule& module = GetParam();
     auto instance = conformance::makeInstance(module.deliverable);
-    instance->presetInt(3, 5);
-    instance->presetText(3, "five");
-    instance->presetFloat(3, 5.0f);
+    instance->presetInt(TablePin{3}, 5);
+    instance->presetText(TablePin{3}, "five");
+    instance->presetFloat(TablePin{3}, 5.0f);
     instance->open(1);
     EXPECT_TRUE(instance->guiWrites().empty());
 }
@@ -309,24 +314,26 @@ TEST_P(EachRelay, ConnectionChangeResetsOnTheNextOutputNotice) {
         for (bool disconnect : {false, true}) {
             auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(echo));
             setInput(*instance, shape.input, Value{1, 3.0f, "3"});
-            const std::string relayed = shown(*instance, shape.relay, 3);
+            const std::string relayed = shown(*instance, shape.relay, TablePin{3});
             ASSERT_NE(relayed, zeroShown(module, shape.relay));
             if (disconnect)
-                instance->disconnect(2);
+                instance->disconnect(TablePin{2});
             else
-                instance->connect(3);
-            EXPECT_EQ(shown(*instance, shape.relay, 3), relayed) << "nothing happens until a notice";
+                instance->connect(TablePin{3});
+            EXPECT_EQ(shown(*instance, shape.relay, TablePin{3}), relayed) << "nothing happens until a notice";
             instance->clearGuiWrites();
-            instance->pinChanged(3);
+            instance->pinChanged(TablePin{3});
             ASSERT_GE(instance->guiWrites().size(), 2u) << conformance::echoName(echo);
-            EXPECT_EQ(instance->guiWrites()[0].tablePin, 3);
-            EXPECT_EQ(instance->guiWrites()[1].tablePin, 1);
-            EXPECT_EQ(shown(*instance, shape.relay, 3), zeroShown(module, shape.relay)) << conformance::echoName(echo);
-            EXPECT_EQ(shown(*instance, shape.relay, 1), zeroShown(module, shape.relay)) << conformance::echoName(echo);
+            EXPECT_EQ(instance->guiWrites()[0].tablePin, TablePin{3});
+            EXPECT_EQ(instance->guiWrites()[1].tablePin, kLinkInTablePin);
+            EXPECT_EQ(shown(*instance, shape.relay, TablePin{3}), zeroShown(module, shape.relay))
+                << conformance::echoName(echo);
+            EXPECT_EQ(shown(*instance, shape.relay, kLinkInTablePin), zeroShown(module, shape.relay))
+                << conformance::echoName(echo);
             EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
             // The reset is done: a second notice for the output changes nothing.
             instance->clearGuiWrites();
-            instance->pinChanged(3);
+            instance->pinChanged(TablePin{3});
             EXPECT_TRUE(instance->guiWrites().empty()) << conformance::echoName(echo);
         }
     }
@@ -336,13 +343,13 @@ TEST_P(EachRelay, RelayValueCancelsAPendingReset) {
     const RelayModule& module = GetParam();
     const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
-    instance->connect(2);
+    instance->connect(TablePin{2});
     setInput(*instance, shape.input, Value{1, 3.0f, "3"});
-    const std::string relayed = shown(*instance, shape.relay, 3);
+    const std::string relayed = shown(*instance, shape.relay, TablePin{3});
     instance->clearGuiWrites();
-    instance->pinChanged(3);
+    instance->pinChanged(TablePin{3});
     EXPECT_TRUE(instance->guiWrites().empty());
-    EXPECT_EQ(shown(*instance, shape.relay, 3), relayed);
+    EXPECT_EQ(shown(*instance, shape.relay, TablePin{3}), relayed);
 }
 
 TEST_P(EachRelay, ReadsTheLinkInOnNoticesForOtherPins) {
@@ -350,7 +357,7 @@ TEST_P(EachRelay, ReadsTheLinkInOnNoticesForOtherPins) {
     const RelayShape shape = shapeOf(module);
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
     instance->clearGuiWrites();
-    for (int32_t pin : {0, 2, 3, 7}) {
+    for (TablePin pin : {kLinkOutTablePin, TablePin{2}, TablePin{3}, TablePin{7}}) {
         instance->clearTrace();
         instance->pinChanged(pin);
         const size_t reads = instance->count(Kind::GuiHostRequest, kGuiHostGetPinValue) +
@@ -386,20 +393,20 @@ TEST(RelayValues, IntegersAndBooleans) {
     };
     for (const ValueCase& c : cases) {
         auto instance = conformance::openInstance(c.deliverable);
-        instance->setInputInt(2, c.input.integer);
+        instance->setInputInt(TablePin{2}, c.input.integer);
         if (std::string(c.deliverable) == "bool2guibool") {
             instance = conformance::openInstance(c.deliverable);
-            instance->setInputBool(2, static_cast<uint8_t>(c.input.integer));
-            EXPECT_EQ(instance->intValue(1), c.input.integer) << "the byte is relayed unchanged";
+            instance->setInputBool(TablePin{2}, static_cast<uint8_t>(c.input.integer));
+            EXPECT_EQ(instance->intValue(kLinkInTablePin), c.input.integer) << "the byte is relayed unchanged";
         }
-        EXPECT_EQ(instance->intValue(3), c.relayed.integer) << c.deliverable << " " << c.input.integer;
+        EXPECT_EQ(instance->intValue(TablePin{3}), c.relayed.integer) << c.deliverable << " " << c.input.integer;
     }
 }
 
 TEST(RelayValues, BooleanOutputIsWrittenAsExactlyOneOrZero) {
     auto instance = conformance::openInstance("bool2guibool");
     instance->clearTrace();
-    instance->setInputBool(2, 2);
+    instance->setInputBool(TablePin{2}, 2);
     bool sawWrite = false;
     for (const auto& entry : instance->trace())
         if (entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostSetPinValue) {
@@ -416,9 +423,9 @@ TEST(RelayValues, FloatsBitForBit) {
     for (float value : values) {
         auto instance = conformance::openInstance("float2guifloat");
         instance->clearTrace();
-        instance->setInputFloat(2, value);
-        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(value)) << value;
-        EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(value)) << value;
+        instance->setInputFloat(TablePin{2}, value);
+        EXPECT_EQ(bitsOf(instance->floatValue(TablePin{3})), bitsOf(value)) << value;
+        EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), bitsOf(value)) << value;
         for (const auto& entry : instance->trace())
             if (entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostSetPinValue) {
                 EXPECT_EQ(entry.value, 0) << "a float write carries its value in the number";
@@ -428,8 +435,8 @@ TEST(RelayValues, FloatsBitForBit) {
     // NaN payloads pass unchanged as well.
     auto instance = conformance::openInstance("float2guifloat");
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    instance->setInputFloat(2, -nan);
-    EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(-nan));
+    instance->setInputFloat(TablePin{2}, -nan);
+    EXPECT_EQ(bitsOf(instance->floatValue(TablePin{3})), bitsOf(-nan));
 }
 
 TEST(RelayValues, IntegersToFloats) {
@@ -440,8 +447,8 @@ TEST(RelayValues, IntegersToFloats) {
     for (const Case& c : {Case{16777217, 16777216.0f}, Case{16777219, 16777220.0f}, Case{-5, -5.0f},
                           Case{INT_MIN, -2147483648.0f}, Case{INT_MAX, 2147483648.0f}, Case{0, 0.0f}}) {
         auto instance = conformance::openInstance("int2guifloat");
-        instance->setInputInt(2, c.input);
-        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(c.expected)) << c.input;
+        instance->setInputInt(TablePin{2}, c.input);
+        EXPECT_EQ(bitsOf(instance->floatValue(TablePin{3})), bitsOf(c.expected)) << c.input;
     }
 }
 
@@ -454,15 +461,15 @@ TEST(RelayValues, IntegersToText) {
                           Case{-1, "-1"}, Case{1000, "1000"}}) {
         auto instance = conformance::openInstance("int2guitext");
         instance->clearTrace();
-        instance->setInputInt(2, c.input);
-        EXPECT_EQ(instance->textValue(3), c.expected);
+        instance->setInputInt(TablePin{2}, c.input);
+        EXPECT_EQ(instance->textValue(TablePin{3}), c.expected);
         ASSERT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 1u);
         for (const auto& entry : instance->trace())
             if (entry.kind == Kind::DspHostRequest && entry.request == kDspHostSendText) {
                 EXPECT_EQ(entry.index, 0);
                 EXPECT_EQ(entry.text, c.expected);
             }
-        EXPECT_STREQ(instance->dspStorageText(0), c.expected) << "the link out pin names the same text";
+        EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), c.expected) << "the link out pin names the same text";
     }
 }
 
@@ -480,19 +487,19 @@ TEST(RelayValues, TextToFloat) {
     };
     for (const Case& c : cases) {
         auto instance = conformance::openInstance("text2guifloat");
-        instance->setInputText(2, c.text);
-        EXPECT_EQ(bitsOf(instance->floatValue(3)), bitsOf(c.expected)) << "'" << c.text << "'";
+        instance->setInputText(TablePin{2}, c.text);
+        EXPECT_EQ(bitsOf(instance->floatValue(TablePin{3})), bitsOf(c.expected)) << "'" << c.text << "'";
     }
 }
 
 TEST(RelayValues, MissingInputTextReadsAsEmpty) {
     auto floats = conformance::openInstance("text2guifloat");
-    floats->setInputText(2, nullptr);
-    EXPECT_EQ(floats->floatValue(3), 0.0f);
+    floats->setInputText(TablePin{2}, nullptr);
+    EXPECT_EQ(floats->floatValue(TablePin{3}), 0.0f);
 
     auto texts = conformance::openInstance("text2guitext");
-    texts->setInputText(2, nullptr);
-    EXPECT_EQ(texts->textValue(3), "");
+    texts->setInputText(TablePin{2}, nullptr);
+    EXPECT_EQ(texts->textValue(TablePin{3}), "");
     EXPECT_TRUE(texts->findings().empty()) << "SendText never carries a null text: " << texts->findings().front();
 }
 
@@ -500,9 +507,9 @@ TEST(RelayValues, TextsCrossUnchanged) {
     const std::string longText(100000, 'x');
     for (const std::string& text : {std::string(""), std::string("hello"), std::string("caf\xE9 \x01\x7F"), longText}) {
         auto instance = conformance::openInstance("text2guitext");
-        instance->setInputText(2, text.c_str());
-        EXPECT_EQ(instance->textValue(3), text);
-        EXPECT_EQ(instance->textValue(1), text);
+        instance->setInputText(TablePin{2}, text.c_str());
+        EXPECT_EQ(instance->textValue(TablePin{3}), text);
+        EXPECT_EQ(instance->textValue(kLinkInTablePin), text);
     }
 }
 
@@ -510,16 +517,16 @@ TEST(RelayValues, TextIsCopiedBeforeTheHostReusesItsBuffer) {
     Instance::Options options;
     options.reuseTextAnswers = true;
     auto instance = conformance::openInstance("text2guitext", options);
-    instance->setInputText(2, "kept");
-    EXPECT_EQ(instance->textValue(3), "kept");
+    instance->setInputText(TablePin{2}, "kept");
+    EXPECT_EQ(instance->textValue(TablePin{3}), "kept");
 }
 
 TEST(RelayValues, NullTextAnswerReadsAsEmpty) {
     Instance::Options options;
     options.nullTextAnswers = true;
     auto instance = conformance::openInstance("text2guitext", options);
-    instance->setInputText(2, "lost");
-    EXPECT_EQ(instance->textValue(3), "");
+    instance->setInputText(TablePin{2}, "lost");
+    EXPECT_EQ(instance->textValue(TablePin{3}), "");
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
 }
 

@@ -14,13 +14,16 @@ namespace {
 using conformance::edit;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using plughost::TraceEntry;
 using Kind = TraceEntry::Kind;
 
-constexpr int32_t kTextPin = 2;
-constexpr int32_t kOutputPin = 3;
-constexpr int32_t kInterpretPin = 4;
-constexpr int32_t kWordsPin = 5;
+constexpr TablePin kTextPin{2};
+constexpr TablePin kOutputPin{3};
+constexpr TablePin kInterpretPin{4};
+constexpr TablePin kWordsPin{5};
 
 struct TextModule {
     const char* deliverable;
@@ -61,8 +64,8 @@ void PrintTo(const TextModule& module, std::ostream* out) { *out << module.deliv
 
 bool isInt(const TextModule& module) { return module.outputType == kPinInt; }
 
-std::vector<int32_t> writtenPins(const Instance& instance) {
-    std::vector<int32_t> pins;
+std::vector<TablePin> writtenPins(const Instance& instance) {
+    std::vector<TablePin> pins;
     for (const auto& write : instance.guiWrites()) pins.push_back(write.tablePin);
     return pins;
 }
@@ -101,8 +104,9 @@ TEST_P(EachTextModule, PinTable) {
                                     {module.wordsName, kPinParameter, kPinText, "", nullptr, 0x20400, -1},
                                 });
     auto instance = conformance::makeInstance(module.deliverable);
-    for (int32_t i = 0; i < static_cast<int32_t>(instance->pins().size()); ++i) {
-        for (int32_t j = 0; j < i; ++j) EXPECT_NE(instance->pin(i).variable, instance->pin(j).variable) << i << " and " << j;
+    const auto& pins = instance->pins();
+    for (size_t i = 0; i < pins.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(pins[i].variable, pins[j].variable) << i << " and " << j;
     }
     EXPECT_EQ(instance->dspPinCount(), 2);
 }
@@ -110,8 +114,8 @@ TEST_P(EachTextModule, PinTable) {
 TEST_P(EachTextModule, DspHalfRelaysEveryTextUnchanged) {
     const TextModule& module = GetParam();
     auto instance = conformance::openInstance(module.deliverable);
-    ASSERT_NE(instance->dspStorageText(0), nullptr);
-    EXPECT_STREQ(instance->dspStorageText(0), "") << "the link out pin starts as the empty text";
+    ASSERT_NE(instance->dspStorageText(kLinkOutTablePin), nullptr);
+    EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "") << "the link out pin starts as the empty text";
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSendText), 0u) << "and is not sent at Open";
 
     instance->clearTrace();
@@ -130,10 +134,10 @@ TEST_P(EachTextModule, DspHalfRelaysEveryTextUnchanged) {
     expected.push_back("");  // a missing text goes as the empty text
     EXPECT_EQ(sent, expected) << "one notice per change, also for equal texts";
     EXPECT_EQ(instance->count(Kind::DspHostRequest, kDspHostSetPinStatus), 0u);
-    EXPECT_STREQ(instance->dspStorageText(0), "");
+    EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "");
     instance->setInputText(kTextPin, "last");
-    EXPECT_STREQ(instance->dspStorageText(0), "last") << "the link out pin names the input's text";
-    EXPECT_EQ(instance->textValue(1), "last");
+    EXPECT_STREQ(instance->dspStorageText(kLinkOutTablePin), "last") << "the link out pin names the input's text";
+    EXPECT_EQ(instance->textValue(kLinkInTablePin), "last");
     EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
 }
 
@@ -145,20 +149,20 @@ TEST_P(EachTextModule, OpenWithFalseResetsEveryPin) {
     for (EchoMode echo : conformance::kAllEchoModes) {
         SCOPED_TRACE(conformance::echoName(echo));
         auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
-        instance->presetText(1, "x");
+        instance->presetText(kLinkInTablePin, "x");
         instance->presetInt(kOutputPin, 7);
         instance->presetInt(kInterpretPin, 1);
         instance->presetText(kWordsPin, isInt(module) ? "x=9" : "x");
         instance->open(0);
-        EXPECT_EQ(instance->textValue(1), "");
+        EXPECT_EQ(instance->textValue(kLinkInTablePin), "");
         EXPECT_EQ(instance->intValue(kOutputPin), 0);
         EXPECT_EQ(instance->intValue(kInterpretPin), 0);
         EXPECT_EQ(instance->textValue(kWordsPin), "");
         // Reported during the writes, the notices are ignored. Reported
         // afterwards, each notice of the relay text and (in Text2GuiBool)
         // of a parameter writes the output once more.
-        std::vector<int32_t> expected = isInt(module) ? std::vector<int32_t>{1, 3, 4, 5}
-                                                      : std::vector<int32_t>{4, 5, 3, 1};
+        std::vector<TablePin> expected =
+            isInt(module) ? conformance::tablePins({1, 3, 4, 5}) : conformance::tablePins({4, 5, 3, 1});
         if (echo == EchoMode::AfterWrite) expected.insert(expected.end(), isInt(module) ? 1 : 3, kOutputPin);
         EXPECT_EQ(writtenPins(*instance), expected);
         // The old words are gone.
@@ -174,7 +178,7 @@ TEST_P(EachTextModule, OpenWithTrueWritesNothingAndReadsTheHostsWords) {
     for (EchoMode echo : conformance::kAllEchoModes) {
         SCOPED_TRACE(conformance::echoName(echo));
         auto instance = conformance::makeInstance(module.deliverable, conformance::withEcho(echo));
-        instance->presetText(1, "snork");
+        instance->presetText(kLinkInTablePin, "snork");
         instance->presetInt(kOutputPin, 7);
         instance->presetInt(kInterpretPin, 1);
         instance->presetText(kWordsPin, "snork=9");
@@ -205,15 +209,15 @@ TEST_P(EachTextModule, ConnectionChangeResetsOnTheNextOutputNotice) {
             EXPECT_NE(instance->intValue(kOutputPin), 0) << "nothing happens until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(kOutputPin);
-            const std::vector<int32_t> written = writtenPins(*instance);
+            const std::vector<TablePin> written = writtenPins(*instance);
             ASSERT_GE(written.size(), 2u);
             EXPECT_EQ(written[0], kOutputPin);
-            EXPECT_EQ(written[1], 1);
+            EXPECT_EQ(written[1], kLinkInTablePin);
             if (echo == EchoMode::DuringWrite && isInt(module)) {
                 EXPECT_EQ(written.size(), 2u) << "Text2GuiInt ignores the notices of its own writes";
             }
             EXPECT_EQ(instance->intValue(kOutputPin), 0);
-            EXPECT_EQ(instance->textValue(1), "");
+            EXPECT_EQ(instance->textValue(kLinkInTablePin), "");
             EXPECT_TRUE(instance->findings().empty()) << instance->findings().front();
             // Done: a second notice for the output changes nothing.
             instance->clearGuiWrites();
@@ -248,7 +252,7 @@ TEST_P(EachTextModule, RelayTextOrOpenCancelsAPendingReset) {
 // waits for the output's notice.
 TEST_P(EachTextModule, ParameterNoticeAndAPendingReset) {
     const TextModule& module = GetParam();
-    for (int32_t parameter : {kInterpretPin, kWordsPin}) {
+    for (TablePin parameter : {kInterpretPin, kWordsPin}) {
         SCOPED_TRACE(parameter);
         auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
         instance->setInputText(kTextPin, "3");
@@ -264,7 +268,7 @@ TEST_P(EachTextModule, ParameterNoticeAndAPendingReset) {
 TEST_P(EachTextModule, ReadsTheRelayTextOnEveryNotice) {
     const TextModule& module = GetParam();
     auto instance = conformance::openInstance(module.deliverable, conformance::withEcho(EchoMode::Never));
-    for (int32_t pin : {0, 2, 3, 7}) {
+    for (TablePin pin : conformance::tablePins({0, 2, 3, 7})) {
         instance->clearTrace();
         instance->clearGuiWrites();
         instance->pinChanged(pin);
@@ -394,7 +398,7 @@ TEST(Text2GuiInt, IgnoresItsOwnWritesWhileHandlingANotice) {
     instance->clearGuiWrites();
     instance->setInputText(kTextPin, "twelve");
     EXPECT_EQ(instance->intValue(kOutputPin), 12);
-    EXPECT_EQ(writtenPins(*instance), std::vector<int32_t>{kOutputPin});
+    EXPECT_EQ(writtenPins(*instance), std::vector<TablePin>{kOutputPin});
     EXPECT_EQ(instance->count(Kind::GuiRequest, kGuiPinChanged), 2u) << "the relay notice and the echo";
     EXPECT_EQ(instance->count(Kind::GuiHostRequest, kGuiHostGetPinText), 1u) << "the echo reads nothing";
 }
@@ -487,7 +491,7 @@ TEST(Text2GuiBool, OutputIsWrittenAsExactlyOneOrZero) {
         instance->setInputText(kTextPin, text);
         for (const auto& entry : instance->trace())
             if (entry.kind == Kind::GuiHostRequest && entry.request == kGuiHostSetPinValue) {
-                EXPECT_EQ(entry.index, kOutputPin);
+                EXPECT_EQ(entry.index, plughost::indexOf(kOutputPin));
                 EXPECT_EQ(entry.value, std::string(text) == "0" ? 0 : 1) << text;
             }
     }

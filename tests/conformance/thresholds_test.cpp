@@ -14,30 +14,59 @@ namespace {
 using conformance::bitsOf;
 using conformance::echoName;
 using conformance::edit;
+using conformance::tablePins;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using Kind = plughost::TraceEntry::Kind;
 
-constexpr int32_t kBoolOut = 3;
+constexpr TablePin kBoolOut{3};
 
 struct Twin {
     const char* deliverable;
     bool floats;
     bool volts;  // the DSP input is a voltage, sampled and relayed in volts
     bool invertEvaluates;
-    std::vector<int32_t> openWrites;
-    int32_t falseIfPin;
-    int32_t thresholdPin;
-    int32_t invertPin;
-    std::vector<int32_t> otherPins;  // notices for these evaluate nothing
+    std::vector<TablePin> openWrites;
+    TablePin falseIfPin;
+    TablePin thresholdPin;
+    TablePin invertPin;
+    std::vector<TablePin> otherPins;  // notices for these evaluate nothing
     bool resetsAfterConnectionChange = true;
 };
 
-const Twin kFloatTwin{"float2guibool", true, false, true, {3, 1, 4, 5, 6}, 4, 5, 6, {0, 2, kBoolOut, 7}};
-const Twin kIntTwin{"int2guibool", false, false, false, {4, 5, 6, 3, 1}, 4, 5, 6, {0, 2, kBoolOut, 7}};
+const Twin kFloatTwin{"float2guibool",
+                      true,
+                      false,
+                      true,
+                      tablePins({3, 1, 4, 5, 6}),
+                      TablePin{4},
+                      TablePin{5},
+                      TablePin{6},
+                      {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
+const Twin kIntTwin{"int2guibool",
+                    false,
+                    false,
+                    false,
+                    tablePins({4, 5, 6, 3, 1}),
+                    TablePin{4},
+                    TablePin{5},
+                    TablePin{6},
+                    {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
 // The sampling parameters are pins 4 and 5; the test's parameters follow.
 // It keeps its result through connection changes, as the voltage displays do.
-const Twin kVoltsTwin{"volts2guibool", true, true, true, {3, 1, 6, 7, 8}, 6, 7, 8, {0, 2, kBoolOut, 4, 5, 9}, false};
+const Twin kVoltsTwin{"volts2guibool",
+                      true,
+                      true,
+                      true,
+                      tablePins({3, 1, 6, 7, 8}),
+                      TablePin{6},
+                      TablePin{7},
+                      TablePin{8},
+                      {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{4}, TablePin{5}, TablePin{9}},
+                      false};
 const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin, &kVoltsTwin};
 const Twin* const kRelayTwins[] = {&kFloatTwin, &kIntTwin};
 
@@ -47,11 +76,11 @@ const Twin* const kRelayTwins[] = {&kFloatTwin, &kIntTwin};
 void relay(Instance& instance, const Twin& twin, double value) {
     if (twin.volts)
         instance.setInputVolts(
-            2, [sample = static_cast<float>(value / 10.0)](int64_t) { return sample; }, kPinChanged);
+            TablePin{2}, [sample = static_cast<float>(value / 10.0)](int64_t) { return sample; }, kPinChanged);
     else if (twin.floats)
-        instance.setInputFloat(2, static_cast<float>(value));
+        instance.setInputFloat(TablePin{2}, static_cast<float>(value));
     else
-        instance.setInputInt(2, static_cast<int32_t>(value));
+        instance.setInputInt(TablePin{2}, static_cast<int32_t>(value));
 }
 
 void editThreshold(Instance& instance, const Twin& twin, double threshold) {
@@ -103,18 +132,18 @@ TEST(Thresholds, DspHalfRelaysEveryInputUnchanged) {
     const float negativeNan = -std::numeric_limits<float>::quiet_NaN();
     for (const Twin* twin : kRelayTwins) {
         auto instance = conformance::openInstance(twin->deliverable);
-        EXPECT_EQ(instance->dspStorageInt(0), 0) << "link out pin at Open";
+        EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0) << "link out pin at Open";
         EXPECT_EQ(numeric::statusNotices(*instance), 0u) << "nothing sent at Open";
         instance->clearTrace();
         if (twin->floats) {
             for (float value : {-0.0f, negativeNan, std::numeric_limits<float>::infinity(), 1.5f, 1.5f}) {
-                instance->setInputFloat(2, value);
-                EXPECT_EQ(bitsOf(instance->floatValue(1)), bitsOf(value));
+                instance->setInputFloat(TablePin{2}, value);
+                EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), bitsOf(value));
             }
         } else {
             for (int32_t value : {INT_MIN, INT_MAX, -1, 7, 7}) {
-                instance->setInputInt(2, value);
-                EXPECT_EQ(instance->intValue(1), value);
+                instance->setInputInt(TablePin{2}, value);
+                EXPECT_EQ(instance->intValue(kLinkInTablePin), value);
             }
         }
         EXPECT_EQ(numeric::statusNotices(*instance), 5u) << twin->deliverable << ": equal values are noticed too";
@@ -244,7 +273,7 @@ TEST(Thresholds, OpenWritesTheDefaultsInOrder) {
         for (EchoMode echo : conformance::kAllEchoModes) {
             const std::string where = std::string(twin->deliverable) + " " + echoName(echo);
             auto instance = conformance::makeInstance(twin->deliverable, conformance::withEcho(echo));
-            for (int32_t pin : {1, kBoolOut, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
+            for (TablePin pin : {kLinkInTablePin, kBoolOut, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
                 instance->presetInt(pin, 1);
                 instance->presetFloat(pin, 2.5f);
             }
@@ -296,7 +325,7 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
             auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(echo));
             relay(*instance, *twin, 3);
             ASSERT_TRUE(instance->boolValue(kBoolOut));
-            instance->connect(2);
+            instance->connect(TablePin{2});
             EXPECT_TRUE(instance->boolValue(kBoolOut)) << where << ": nothing happens until a notice";
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
@@ -308,10 +337,10 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
             ASSERT_GE(instance->guiWrites().size(), 2u) << where;
             EXPECT_EQ(instance->guiWrites()[0].tablePin, kBoolOut) << where;
             EXPECT_EQ(instance->guiWrites()[0].intValue, 0) << where;
-            EXPECT_EQ(instance->guiWrites()[1].tablePin, 1) << where;
+            EXPECT_EQ(instance->guiWrites()[1].tablePin, kLinkInTablePin) << where;
             EXPECT_FALSE(instance->boolValue(kBoolOut)) << where;
-            EXPECT_EQ(instance->intValue(1), 0) << where;
-            EXPECT_EQ(bitsOf(instance->floatValue(1)), 0u) << where;
+            EXPECT_EQ(instance->intValue(kLinkInTablePin), 0) << where;
+            EXPECT_EQ(bitsOf(instance->floatValue(kLinkInTablePin)), 0u) << where;
             EXPECT_TRUE(instance->findings().empty()) << where << ": " << instance->findings().front();
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
@@ -322,10 +351,10 @@ TEST(Thresholds, ConnectionChangeResetsOnTheNextOutputNotice) {
 
 TEST(Thresholds, EvaluationCancelsAPendingReset) {
     for (const Twin* twin : kRelayTwins) {
-        for (int32_t first : {1, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
+        for (TablePin first : {kLinkInTablePin, twin->falseIfPin, twin->thresholdPin, twin->invertPin}) {
             auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
             relay(*instance, *twin, 3);
-            instance->disconnect(2);
+            instance->disconnect(TablePin{2});
             instance->pinChanged(first);
             instance->clearGuiWrites();
             instance->pinChanged(kBoolOut);
@@ -341,7 +370,7 @@ TEST(Thresholds, OtherNoticesReadTheLinkInAndWriteNothing) {
         auto instance = conformance::openInstance(twin->deliverable, conformance::withEcho(EchoMode::Never));
         relay(*instance, *twin, 3);
         instance->clearGuiWrites();
-        for (int32_t pin : twin->otherPins) {
+        for (TablePin pin : twin->otherPins) {
             instance->clearTrace();
             instance->pinChanged(pin);
             size_t relayReads = 0;

@@ -22,22 +22,25 @@ using conformance::bitsOf;
 using conformance::echoName;
 using conformance::edit;
 using conformance::kAllEchoModes;
+using plughost::DspPin;
 using plughost::EchoMode;
 using plughost::Instance;
+using plughost::kLinkOutTablePin;
+using plughost::TablePin;
 using Kind = plughost::TraceEntry::Kind;
 
 // Table pins shared by the voltage modules.
-constexpr int32_t kLinkIn = 1;
-constexpr int32_t kVolts = 2;
-constexpr int32_t kOutput = 3;  // "Text", "Int", "List", "Float" or "Bool"
-constexpr int32_t kMethod = 4;
-constexpr int32_t kRate = 5;
-constexpr int32_t kIntRounding = 6;  // Volts2GuiInt's "Rounding Mode"
+constexpr TablePin kLinkIn{1};
+constexpr TablePin kVolts{2};
+constexpr TablePin kOutput{3};  // "Text", "Int", "List", "Float" or "Bool"
+constexpr TablePin kMethod{4};
+constexpr TablePin kRate{5};
+constexpr TablePin kIntRounding{6};  // Volts2GuiInt's "Rounding Mode"
 
 // DSP pins.
-constexpr int32_t kDspRelay = 0;
-constexpr int32_t kDspOutput = 2;
-constexpr int32_t kDspMethod = 3;
+constexpr DspPin kDspRelay{0};
+constexpr DspPin kDspOutput{2};
+constexpr DspPin kDspMethod{3};
 
 enum Method : int16_t { Start = 0, End = 1, StartEnd = 2, All = 3 };
 
@@ -68,7 +71,7 @@ std::vector<Relay> relays(const Instance& instance) {
     return found;
 }
 
-size_t noticesOn(const Instance& instance, int32_t dspPin) {
+size_t noticesOn(const Instance& instance, DspPin dspPin) {
     size_t count = 0;
     for (const auto& notice : instance.dspNotices()) count += notice.dspPin == dspPin;
     return count;
@@ -249,7 +252,7 @@ TEST(VoltsDsp, OpenSetsItsOutputsWithoutNotices) {
         instance->presetInt(kOutput, 7);
         instance->openDsp();
         EXPECT_EQ(instance->dspStorageInt(kOutput), c.guiOutputStorage) << c.deliverable;
-        EXPECT_EQ(instance->dspStorageInt(0), 0);
+        EXPECT_EQ(instance->dspStorageInt(kLinkOutTablePin), 0);
         EXPECT_TRUE(instance->dspNotices().empty());
         instance->run(3000);
         EXPECT_FALSE(instance->asleep());
@@ -759,7 +762,7 @@ TEST(VoltsFloat, ShowsTheRelayedVoltsAndKeepsThem) {
         instance->setInputVolts(kVolts, constant(0.25f), kPinChanged);
         instance->run(5000);
         ASSERT_TRUE(instance->asleep()) << where;
-        for (int32_t pin : {kOutput, kVolts}) {
+        for (TablePin pin : {kOutput, kVolts}) {
             instance->disconnect(pin);
             instance->connect(pin);
             instance->pinChanged(kOutput);
@@ -780,7 +783,7 @@ TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
         instance->presetInt(kOutput, 9);
         instance->presetInt(kLinkIn, 9);
         instance->open(index);
-        std::vector<int32_t> written;
+        std::vector<TablePin> written;
         for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
         if (index == 1) {
             EXPECT_TRUE(written.empty());
@@ -788,8 +791,8 @@ TEST(VoltsInt, OpenWritesZerosOnlyWithFalse) {
             continue;
         }
         ASSERT_GE(written.size(), 2u);
-        EXPECT_EQ(std::vector<int32_t>(written.begin(), written.begin() + 2),
-                  (std::vector<int32_t>{kOutput, kLinkIn}));
+        EXPECT_EQ(std::vector<TablePin>(written.begin(), written.begin() + 2),
+                  (std::vector<TablePin>{kOutput, kLinkIn}));
         EXPECT_EQ(instance->intValue(kOutput), 0);
         EXPECT_EQ(instance->intValue(kLinkIn), 0);
     }
@@ -860,21 +863,22 @@ TEST(VoltsList, OpenWithFalseWritesItsDefaultsInOrder) {
     instance->presetFloat(kLinkIn, 2.7f);
     instance->presetInt(kMethod, 3);
     instance->presetFloat(kRate, 7.0f);
-    for (int32_t pin : {6, 7, 9}) instance->presetInt(pin, pin == 6 ? 2 : 1);
-    instance->presetInt(8, 0);
+    for (TablePin pin : {TablePin{6}, TablePin{7}, TablePin{9}}) instance->presetInt(pin, pin == TablePin{6} ? 2 : 1);
+    instance->presetInt(TablePin{8}, 0);
     instance->open(0);
-    std::vector<int32_t> written;
+    std::vector<TablePin> written;
     for (const auto& write : instance->guiWrites()) written.push_back(write.tablePin);
-    EXPECT_EQ(written, (std::vector<int32_t>{kLinkIn, kMethod, kRate, 6, 7, 8, 9}));
+    EXPECT_EQ(written,
+              (std::vector<TablePin>{kLinkIn, kMethod, kRate, TablePin{6}, TablePin{7}, TablePin{8}, TablePin{9}}));
     EXPECT_TRUE(instance->guiWrites()[0].isFloat);
     EXPECT_TRUE(instance->guiWrites()[2].isFloat);
     EXPECT_EQ(instance->floatValue(kLinkIn), 0.0f);
     EXPECT_EQ(instance->intValue(kMethod), End);
     EXPECT_EQ(instance->floatValue(kRate), 40.0f);
-    EXPECT_EQ(instance->intValue(6), 0);
-    EXPECT_EQ(instance->intValue(7), 0);
-    EXPECT_EQ(instance->intValue(8), 1);
-    EXPECT_EQ(instance->intValue(9), 0);
+    EXPECT_EQ(instance->intValue(TablePin{6}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{7}), 0);
+    EXPECT_EQ(instance->intValue(TablePin{8}), 1);
+    EXPECT_EQ(instance->intValue(TablePin{9}), 0);
     instance->setInputVolts(kVolts, constant(0.19f), kPinChanged);  // 1.9 volts: Truncate, by Value, checked
     EXPECT_EQ(instance->intValue(kOutput), 1);
 }
@@ -882,9 +886,9 @@ TEST(VoltsList, OpenWithFalseWritesItsDefaultsInOrder) {
 TEST(VoltsList, OpenWithTrueReadsTheHostsSettings) {
     auto instance = conformance::makeInstance("volts2guilist", conformance::withEcho(EchoMode::Never));
     instance->setExtraText(kOutput, u"A,B,C");
-    instance->presetInt(6, 2);  // Round Up
-    instance->presetInt(7, 1);  // by Index
-    instance->presetInt(8, 1);
+    instance->presetInt(TablePin{6}, 2);  // Round Up
+    instance->presetInt(TablePin{7}, 1);  // by Index
+    instance->presetInt(TablePin{8}, 1);
     instance->open(1);
     EXPECT_TRUE(instance->guiWrites().empty());
     instance->setInputVolts(kVolts, constant(0.02f), kPinChanged);

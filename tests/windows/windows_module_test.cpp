@@ -21,7 +21,9 @@
 namespace {
 
 using plughost::Instance;
+using plughost::kLinkOutTablePin;
 using plughost::ModuleLibrary;
+using plughost::TablePin;
 
 std::string testModule(const std::string& name) { return std::string(DSP2GUI_TEST_MODULE_DIR) + "/" + name + ".sem"; }
 
@@ -74,11 +76,11 @@ TEST(WindowsModules, FixedBaseImageIsRelocatedWhenItsBaseIsTaken) {
         ASSERT_TRUE(instance.create());
         instance.open();
         ASSERT_EQ(instance.pins().size(), 4u);
-        EXPECT_EQ(instance.pin(0).name, "DSP 2 GUI - Out");
-        EXPECT_EQ(instance.pin(3).name, "Int");
-        instance.setInputInt(2, 42);
+        EXPECT_EQ(instance.pin(kLinkOutTablePin).name, "DSP 2 GUI - Out");
+        EXPECT_EQ(instance.pin(TablePin{3}).name, "Int");
+        instance.setInputInt(TablePin{2}, 42);
         instance.settle();
-        EXPECT_EQ(instance.intValue(3), 42);
+        EXPECT_EQ(instance.intValue(TablePin{3}), 42);
     }
     munmap(taken, size);
 }
@@ -120,7 +122,7 @@ TEST(WindowsModules, AllocationWatchCountsTheRuntimesMallocAndFree) {
         ASSERT_TRUE(instance.create());
         instance.open();
         conformance::DspAllocationWatch watch(instance);
-        instance.setInputInt(2, 7);
+        instance.setInputInt(TablePin{2}, 7);
         instance.settle();
         EXPECT_EQ(watch.allocations() > 0, c.allocates) << c.module;
         EXPECT_EQ(watch.releases() > 0, c.allocates) << c.module;

@@ -60,7 +60,7 @@ void setPlainInput(Instance& instance, const PinInfo& pin) {
 
 void setEveryInput(Instance& instance) {
     for (const PinInfo& pin : instance.pins())
-        if (pin.dspNumber >= 0 && pin.dspNumber < instance.dspPinCount() && pin.direction != kPinOut)
+        if (pin.hasDspPin() && indexOf(pin.dspNumber) < instance.dspPinCount() && pin.direction != kPinOut)
             setPlainInput(instance, pin);
 }
 

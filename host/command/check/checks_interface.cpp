@@ -358,8 +358,8 @@ CheckResult checkPinTable(const CheckInput& input) {
     for (const PinInfo& pin : pins) {
         PinProperties record;
         std::memset(&record, 0, sizeof record);
-        instance->dspRequest(kDspGetPinProperties, pin.tablePin, 0, &record);
-        if (!record.name) findings.add("pin " + std::to_string(pin.tablePin) + ": the name is null");
+        instance->dspRequest(kDspGetPinProperties, indexOf(pin.tablePin), 0, &record);
+        if (!record.name) findings.add("pin " + std::to_string(indexOf(pin.tablePin)) + ": the name is null");
         if (record.reserved != 0)
             findings.add("pin " + pinLabel(pin) + " field at 0x1C: expected 0, actual " + std::to_string(record.reserved));
     }
@@ -367,7 +367,7 @@ CheckResult checkPinTable(const CheckInput& input) {
     const PinInfo& out = pins[0];
     const PinInfo& in = pins[1];
     auto relay = [&](const PinInfo& pin, const char* name, int32_t direction, int32_t flags) {
-        const std::string what = "relay pin " + std::to_string(pin.tablePin);
+        const std::string what = "relay pin " + std::to_string(indexOf(pin.tablePin));
         findings.same(what + " name", std::string(name), pin.name, quoted(name), quoted(pin.name));
         findings.same(what + " direction", direction, pin.direction, directionName(direction),
                       directionName(pin.direction));
@@ -381,7 +381,7 @@ CheckResult checkPinTable(const CheckInput& input) {
         findings.add("relay pin 0 data type: expected Bool, Int, Float or Text, actual " + datatypeName(out.datatype));
     findings.same("relay pin 1 data type", out.datatype, in.datatype, datatypeName(out.datatype) + " as pin 0",
                   datatypeName(in.datatype));
-    if (out.dspNumber != 0) findings.add("relay pin 0: expected DSP pin 0, actual a GUI-side pin");
+    if (out.dspNumber != kLinkOutDspPin) findings.add("relay pin 0: expected DSP pin 0, actual a GUI-side pin");
     if (!out.variable) findings.add("relay pin 0: expected the address of its storage, actual null");
 
     const std::set<int32_t> directions = {kPinIn, kPinOut, kPinParameter};
@@ -396,11 +396,11 @@ CheckResult checkPinTable(const CheckInput& input) {
             findings.add(what + " data type: expected 0, 1, 2, 4, 5, 6 or 8, actual " + std::to_string(pin.datatype));
         if (!(pin.flags & kPinFlagsDsp))
             findings.add(what + " flags " + hex32(static_cast<uint32_t>(pin.flags)) + ": 0x20000 missing");
-        if (pin.tablePin > 1 && (pin.flags & kRelayOnlyFlags))
+        if (pin.tablePin > kLinkInTablePin && (pin.flags & kRelayOnlyFlags))
             findings.add(what + " flags " + hex32(static_cast<uint32_t>(pin.flags)) +
                          ": 0x10000 and 0x100 belong to the relay pins only");
         // Two DSP pins on one storage would overwrite each other's values.
-        if (pin.dspNumber >= 0 && pin.variable && !storage.insert(pin.variable).second)
+        if (pin.hasDspPin() && pin.variable && !storage.insert(pin.variable).second)
             findings.add(what + ": shares its storage with an earlier DSP pin");
         std::vector<EnumEntry> entries;
         if (pin.hasEnumList && pin.datatype == kPinEnum) {
@@ -433,7 +433,7 @@ CheckResult checkPinTable(const CheckInput& input) {
         }
     }
     size_t dspPins = 0;
-    for (const PinInfo& pin : pins) dspPins += pin.dspNumber >= 0;
+    for (const PinInfo& pin : pins) dspPins += pin.hasDspPin();
     return findings.result("pin-table", std::to_string(pins.size()) + " pins, " + std::to_string(dspPins) +
                                             " on the DSP side, relay type " + datatypeName(out.datatype));
 }

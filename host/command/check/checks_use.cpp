@@ -56,7 +56,7 @@ CheckResult checkPinCount(const CheckInput& input) {
         // Inputs the host holds no pin for still get their events: the
         // module must ignore pins outside what it built.
         for (const PinInfo& pin : instance->pins())
-            if (pin.dspNumber >= 0 && pin.direction != kPinOut) setPlainInput(*instance, pin);
+            if (pin.hasDspPin() && pin.direction != kPinOut) setPlainInput(*instance, pin);
         journal.note("run 300");
         instance->run(300);
         collect(*instance, findings, context, seen);
@@ -152,7 +152,8 @@ CheckResult checkConnections(const CheckInput& input) {
         collect(*instance, findings, std::string("echo ") + echoName + ", open", seen);
         for (const PinInfo& pin : instance->pins()) {
             for (const bool connecting : {true, false}) {
-                const std::string action = (connecting ? "connect " : "disconnect ") + std::to_string(pin.tablePin);
+                const std::string action =
+                    (connecting ? "connect " : "disconnect ") + std::to_string(indexOf(pin.tablePin));
                 journal.note(action);
                 if (connecting)
                     instance->connect(pin.tablePin);
@@ -160,7 +161,7 @@ CheckResult checkConnections(const CheckInput& input) {
                     instance->disconnect(pin.tablePin);
                 for (const PinInfo& notified : instance->pins()) {
                     if (!(notified.flags & kPinFlagGuiSide)) continue;
-                    journal.note("changed " + std::to_string(notified.tablePin));
+                    journal.note("changed " + std::to_string(indexOf(notified.tablePin)));
                     instance->pinChanged(notified.tablePin);
                 }
                 ++changes;

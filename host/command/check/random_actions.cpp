@@ -12,13 +12,11 @@ namespace plughost::command {
 
 namespace {
 
-bool isDspInput(const PinInfo& pin) {
-    return pin.dspNumber >= 0 && pin.direction != kPinOut && holdsValue(pin.datatype);
-}
+bool isDspInput(const PinInfo& pin) { return pin.hasDspPin() && pin.direction != kPinOut && holdsValue(pin.datatype); }
 bool isGuiValue(const PinInfo& pin) { return (pin.flags & kPinFlagGuiSide) && holdsValue(pin.datatype); }
 bool isGuiSide(const PinInfo& pin) { return (pin.flags & kPinFlagGuiSide) != 0; }
-bool isVoltsInput(const PinInfo& pin) { return pin.dspNumber >= 0 && pin.datatype == kPinVolts; }
-bool isMidiInput(const PinInfo& pin) { return pin.dspNumber >= 0 && pin.datatype == kPinMidi; }
+bool isVoltsInput(const PinInfo& pin) { return pin.hasDspPin() && pin.datatype == kPinVolts; }
+bool isMidiInput(const PinInfo& pin) { return pin.hasDspPin() && pin.datatype == kPinMidi; }
 bool anyPin(const PinInfo&) { return true; }
 
 constexpr int32_t kIntegers[] = {0,      1,      -1,     2,       3,          7,           10,
@@ -123,7 +121,7 @@ Value RandomActions::randomValue(const PinInfo& pin, bool dspSide) {
 Command RandomActions::valueCommand(Command::Kind kind, const PinInfo& pin) {
     Command command;
     command.kind = kind;
-    command.pin = pin.tablePin;
+    command.pin = indexOf(pin.tablePin);
     command.datatype = pin.datatype;
     command.value = randomValue(pin, kind == Command::Kind::Set);
     command.streaming = kind == Command::Kind::Set && below(8) == 0;
@@ -142,13 +140,13 @@ Command RandomActions::action() {
         } else if (roll < 56) {
             if (const PinInfo* pin = pick(isGuiSide)) {
                 command.kind = Kind::Changed;
-                command.pin = pin->tablePin;
+                command.pin = indexOf(pin->tablePin);
                 return command;
             }
         } else if (roll < 63) {
             if (const PinInfo* pin = pick(isGuiSide)) {
                 command.kind = Kind::List;
-                command.pin = pin->tablePin;
+                command.pin = indexOf(pin->tablePin);
                 const uint32_t choice = below(std::size(kLists) + 1);
                 if (choice < std::size(kLists)) {
                     command.listText = kLists[choice];
@@ -160,7 +158,7 @@ Command RandomActions::action() {
             }
         } else if (roll < 71) {
             command.kind = below(2) ? Kind::Connect : Kind::Disconnect;
-            command.pin = pick(anyPin)->tablePin;
+            command.pin = indexOf(pick(anyPin)->tablePin);
             return command;
         } else if (roll < 81) {
             constexpr int64_t kLengths[] = {1, 16, 100, 512, 1024, 3000};
@@ -180,7 +178,7 @@ Command RandomActions::action() {
         } else {
             if (const PinInfo* pin = pick(isVoltsInput)) {
                 command.kind = Kind::Volts;
-                command.pin = pin->tablePin;
+                command.pin = indexOf(pin->tablePin);
                 constexpr uint32_t kVolts[] = {0x00000000u, 0x3F800000u, 0xBF800000u, 0x41200000u, 0xC1200000u,
                                                0x3F000000u, 0x7149F2CAu, 0x7FC00000u, 0x7F800000u, 0x3DCCCCCDu};
                 auto volts = [&] {

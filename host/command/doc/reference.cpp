@@ -154,7 +154,7 @@ std::string anchor(const std::string& heading) {
     return out;
 }
 
-bool isRelayPin(const PinInfo& pin) { return pin.tablePin == 0 || pin.tablePin == 1; }
+bool isRelayPin(const PinInfo& pin) { return pin.tablePin == kLinkOutTablePin || pin.tablePin == kLinkInTablePin; }
 
 std::string directionWords(const PinInfo& pin) {
     const bool gui = pin.flags & kPinFlagGuiSide;
@@ -229,23 +229,25 @@ void writeModule(std::ostringstream& doc, const ReferenceModule& module, std::ve
     doc << "| Pin | Name | Direction | Type | Default | What it does |\n|---|---|---|---|---|---|\n";
     for (const PinInfo& pin : module.pins) {
         std::string description;
-        const auto note = notes.pins.find(pin.tablePin);
+        const auto note = notes.pins.find(indexOf(pin.tablePin));
         if (isRelayPin(pin)) {
             description = kRelayDescription;
             if (note != notes.pins.end())
                 problems.push_back(notesWhere + ":" + std::to_string(note->second.line) + ": pin " +
-                                   std::to_string(pin.tablePin) + " is the relay pin; its description is fixed");
+                                   std::to_string(indexOf(pin.tablePin)) +
+                                   " is the relay pin; its description is fixed");
         } else if (note == notes.pins.end()) {
             if (hasNotes) problems.push_back(notesWhere + ": pin " + pinLabel(pin) + " has no description");
         } else if (note->second.name != pin.name) {
             problems.push_back(notesWhere + ":" + std::to_string(note->second.line) + ": pin " +
-                               std::to_string(pin.tablePin) + " is " + plughost::quoted(pin.name) + " in the built file, not " +
-                               plughost::quoted(note->second.name));
+                               std::to_string(indexOf(pin.tablePin)) + " is " + plughost::quoted(pin.name) +
+                               " in the built file, not " + plughost::quoted(note->second.name));
         } else {
             description = note->second.text;
         }
-        doc << "| " << pin.tablePin << " | `" << cell(plughost::quoted(pin.name)) << "` | " << directionWords(pin) << " | "
-            << cell(typeWords(pin)) << " | " << cell(defaultWords(pin)) << " | " << cell(description) << " |\n";
+        doc << "| " << indexOf(pin.tablePin) << " | `" << cell(plughost::quoted(pin.name)) << "` | "
+            << directionWords(pin) << " | " << cell(typeWords(pin)) << " | " << cell(defaultWords(pin)) << " | "
+            << cell(description) << " |\n";
     }
     for (const auto& [number, note] : notes.pins)
         if (number < 0 || static_cast<size_t>(number) >= module.pins.size())

@@ -78,9 +78,10 @@ int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream
             << ",\n  \"interfaceVersion\": " << d.interfaceVersion << ",\n  \"pins\": [";
         for (size_t i = 0; i < d.pins.size(); ++i) {
             const PinInfo& pin = d.pins[i];
-            out << (i ? "," : "") << "\n    {\"pin\": " << pin.tablePin << ", \"dsp\": "
-                << (pin.dspNumber >= 0 ? std::to_string(pin.dspNumber) : "null") << ", \"name\": "
-                << jsonString(pin.name) << ", \"direction\": " << jsonString(directionName(pin.direction))
+            out << (i ? "," : "") << "\n    {\"pin\": " << indexOf(pin.tablePin)
+                << ", \"dsp\": " << (pin.hasDspPin() ? std::to_string(indexOf(pin.dspNumber)) : "null")
+                << ", \"name\": " << jsonString(pin.name)
+                << ", \"direction\": " << jsonString(directionName(pin.direction))
                 << ", \"datatype\": " << jsonString(datatypeName(pin.datatype))
                 << ", \"default\": " << jsonOptional(pin.hasDefault, pin.defaultValue)
                 << ", \"list\": " << jsonOptional(pin.hasEnumList, pin.enumList) << ", \"flags\": " << pin.flags
@@ -106,13 +107,14 @@ int showInfo(const std::string& path, bool json, std::ostream& out, std::ostream
         first = false;
     }
     size_t dspPins = 0;
-    for (const PinInfo& pin : d.pins) dspPins += pin.dspNumber >= 0;
+    for (const PinInfo& pin : d.pins) dspPins += pin.hasDspPin();
     out << "pins        " << d.pins.size() << " in the table, " << dspPins << " on the DSP side\n";
     std::vector<std::vector<std::string>> rows = {
         {"pin", "dsp", "name", "direction", "type", "default", "list", "flags"}};
     for (const PinInfo& pin : d.pins)
-        rows.push_back({std::to_string(pin.tablePin), pin.dspNumber >= 0 ? std::to_string(pin.dspNumber) : "-",
-                        plughost::quoted(pin.name), directionName(pin.direction), datatypeName(pin.datatype),
+        rows.push_back({std::to_string(indexOf(pin.tablePin)),
+                        pin.hasDspPin() ? std::to_string(indexOf(pin.dspNumber)) : "-", plughost::quoted(pin.name),
+                        directionName(pin.direction), datatypeName(pin.datatype),
                         optionalText(pin.hasDefault, pin.defaultValue), optionalText(pin.hasEnumList, pin.enumList),
                         flagsText(pin.flags)});
     printTable(out, rows, "  ");

@@ -24,13 +24,13 @@ enum class PinUse { DspInput, GuiSide, HeldValue, Volts, Any };
 bool suits(const PinInfo& pin, PinUse use) {
     switch (use) {
         case PinUse::DspInput:
-            return pin.dspNumber >= 0 && pin.direction != kPinOut;
+            return pin.hasDspPin() && pin.direction != kPinOut;
         case PinUse::GuiSide:
             return (pin.flags & kPinFlagGuiSide) != 0;
         case PinUse::HeldValue:
             return (pin.flags & kPinFlagGuiSide) != 0 && holdsValue(pin.datatype);
         case PinUse::Volts:
-            return pin.dspNumber >= 0 && pin.datatype == kPinVolts;
+            return pin.hasDspPin() && pin.datatype == kPinVolts;
         case PinUse::Any:
             return true;
     }
@@ -49,10 +49,11 @@ bool resolvePin(const Token& token, const std::vector<PinInfo>& pins, PinUse use
     }
     std::vector<int32_t> matches;
     for (const PinInfo& info : pins)
-        if (info.name == token.text) matches.push_back(info.tablePin);
+        if (info.name == token.text) matches.push_back(indexOf(info.tablePin));
     if (matches.empty())
         for (const PinInfo& info : pins)
-            if (trimTrailingBlanks(info.name) == trimTrailingBlanks(token.text)) matches.push_back(info.tablePin);
+            if (trimTrailingBlanks(info.name) == trimTrailingBlanks(token.text))
+                matches.push_back(indexOf(info.tablePin));
     if (matches.empty()) {
         error = "no pin named " + quoted(token.text);
         return false;
@@ -243,7 +244,7 @@ bool LineParser::parse(std::string& error) {
         if (!arguments(2, name == "set" ? 3 : 2, usage, error)) return false;
         if (!pinAt(1, name == "set" ? PinUse::DspInput : PinUse::HeldValue, error)) return false;
         if (command_.kind == Kind::Set) {
-            if (pin().dspNumber < 0) {
+            if (!pin().hasDspPin()) {
                 error = "pin " + pinLabel(pin()) + " belongs to the GUI part; use edit";
                 return false;
             }
@@ -376,7 +377,7 @@ bool LineParser::parseMidi(std::string& error) {
     command_.kind = Command::Kind::Midi;
     const char* usage = "midi <hex bytes, 1 to 4> [value <n>]";
     bool hasMidiInput = false;
-    for (const PinInfo& pin : pins_) hasMidiInput = hasMidiInput || (pin.datatype == kPinMidi && pin.dspNumber >= 0);
+    for (const PinInfo& pin : pins_) hasMidiInput = hasMidiInput || (pin.datatype == kPinMidi && pin.hasDspPin());
     if (!hasMidiInput) {
         error = "the module has no MIDI input; midi lines are for modules with one";
         return false;
@@ -415,7 +416,7 @@ bool LineParser::parseVolts(std::string& error) {
                         "volts <pin> sine <amplitude> <hz> [<offset>]";
     if (count() < 3) return arguments(9, 9, usage, error);
     if (!pinAt(1, PinUse::Volts, error)) return false;
-    if (pin().datatype != kPinVolts || pin().dspNumber < 0) {
+    if (pin().datatype != kPinVolts || !pin().hasDspPin()) {
         error = "pin " + pinLabel(pin()) + " is no Volts input of the DSP part";
         return false;
     }
@@ -452,7 +453,7 @@ ScenarioList readScenarioList(const std::string& text) {
 
 ScenarioReader::ScenarioReader(const std::vector<PinInfo>& pins) : pins_(pins) {
     for (const PinInfo& pin : pins)
-        if (pin.hasEnumList) tableLists_.emplace(pin.tablePin, readScenarioList(pin.enumList));
+        if (pin.hasEnumList) tableLists_.emplace(indexOf(pin.tablePin), readScenarioList(pin.enumList));
 }
 
 bool ScenarioReader::readLine(std::string source, int line, Command& command, std::vector<ScenarioError>& errors,

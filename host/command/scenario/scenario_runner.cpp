@@ -48,7 +48,7 @@ bool ScenarioRunner::execute(const Command& command) {
     }
     if (!ensureInstance()) return false;
     Instance& instance = *instance_;
-    const int32_t pin = command.pin;
+    const TablePin pin{command.pin};  // none (-1) for the lines that name no pin
     const Value& value = command.value;
     const int32_t status = command.streaming ? kPinStreaming : kPinChanged;
     switch (command.kind) {
@@ -128,7 +128,7 @@ bool ScenarioRunner::execute(const Command& command) {
     takeRecords();
     if (observer_) observer_->commandDone(command, instance);
     if (command.kind == Kind::Print) {
-        if (pin >= 0) {
+        if (command.pin >= 0) {
             printValue(instance.pin(pin));
         } else {
             for (const PinInfo& info : instance.pins())
@@ -152,7 +152,7 @@ void ScenarioRunner::takeRecords() {
             const PinInfo* info = nullptr;
             for (const PinInfo& pin : instance.pins())
                 if (pin.dspNumber == notice.dspPin) info = &pin;
-            *settings_.journal << "#= notice " << notice.dspPin << " @" << notice.clock << " "
+            *settings_.journal << "#= notice " << indexOf(notice.dspPin) << " @" << notice.clock << " "
                                << (info ? formatPinValue(*info, notice.intValue, notice.floatValue, notice.text)
                                         : quoted(notice.text))
                                << "\n";
@@ -160,7 +160,7 @@ void ScenarioRunner::takeRecords() {
     }
     instance.clearDspNotices();
     for (const Instance::Write& write : instance.guiWrites()) {
-        if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
+        if (indexOf(write.tablePin) < 0 || row(write.tablePin) >= instance.pins().size()) continue;
         const PinInfo& info = instance.pin(write.tablePin);
         const std::string line = pinLabel(info) + " = " +
                                  (write.isText ? quoted(write.text)
@@ -188,7 +188,7 @@ void ScenarioRunner::printValue(const PinInfo& pin) {
 
 void ScenarioRunner::expect(const Command& command) {
     const Instance& instance = *instance_;
-    const PinInfo& pin = instance.pin(command.pin);
+    const PinInfo& pin = instance.pin(TablePin{command.pin});
     const Value& wanted = command.value;
     bool same = false;
     switch (pin.datatype) {

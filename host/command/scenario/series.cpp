@@ -34,7 +34,7 @@ void SeriesWriter::instanceCreated(Instance& instance) {
     instance_ = &instance;
     for (const PinInfo& pin : instance.pins())
         if (pin.datatype == kPinVolts && pin.direction == kPinIn) {
-            voltsPin_ = pin.tablePin;
+            voltsPin_ = indexOf(pin.tablePin);
             break;
         }
     instance.onAdvance = [this, &instance](int64_t from) { samplesRan(from, instance.clock()); };
@@ -43,12 +43,12 @@ void SeriesWriter::instanceCreated(Instance& instance) {
 // Records of the instance's creation come before its pin table is known.
 void SeriesWriter::recordsReady(Instance& instance) {
     if (instance.pins().empty()) return;
-    const PinInfo& relay = instance.pin(0);
+    const PinInfo& relay = instance.pin(kLinkOutTablePin);
     for (const Instance::Notice& notice : instance.dspNotices())
-        if (notice.dspPin == 0)
+        if (notice.dspPin == kLinkOutDspPin)
             relays_.push_back({notice.clock, formatPinValue(relay, notice.intValue, notice.floatValue, notice.text)});
     for (const Instance::Write& write : instance.guiWrites()) {
-        if (write.tablePin < 0 || static_cast<size_t>(write.tablePin) >= instance.pins().size()) continue;
+        if (indexOf(write.tablePin) < 0 || plughost::row(write.tablePin) >= instance.pins().size()) continue;
         const PinInfo& pin = instance.pin(write.tablePin);
         writes_ += (writes_.empty() ? "" : "; ") + pinLabel(pin) + " = " +
                    (write.isText ? plughost::quoted(write.text)

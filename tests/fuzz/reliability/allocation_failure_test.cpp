@@ -23,7 +23,9 @@ namespace {
 
 namespace fa = failing_allocator;
 using plughost::Instance;
+using plughost::kLinkInTablePin;
 using plughost::PinInfo;
+using plughost::TablePin;
 
 std::vector<std::string> deliverables() {
     std::vector<std::string> names;
@@ -106,8 +108,8 @@ std::vector<Phase> phasesOf(const std::vector<PinInfo>& pins) {
     phases.push_back([](Instance& host) { host.openDsp(); });
     phases.push_back([](Instance& host) { host.openGui(0); });
     for (const PinInfo& pin : pins) {
-        const int32_t p = pin.tablePin;
-        if (pin.dspNumber >= 0 && pin.direction != kPinOut) {
+        const plughost::TablePin p = pin.tablePin;
+        if (pin.hasDspPin() && pin.direction != kPinOut) {
             switch (pin.datatype) {
                 case kPinBool:
                     phases.push_back([p](Instance& host) { host.setInputBool(p, 1); });
@@ -134,7 +136,7 @@ std::vector<Phase> phasesOf(const std::vector<PinInfo>& pins) {
                     break;
             }
         }
-        if ((pin.flags & kPinFlagGuiSide) && p > 1) {
+        if ((pin.flags & kPinFlagGuiSide) && p > plughost::kLinkInTablePin) {
             switch (pin.datatype) {
                 case kPinText:
                     phases.push_back([p](Instance& host) { host.editText(p, "one=1,two,three=30, four"); });
@@ -157,10 +159,10 @@ std::vector<Phase> phasesOf(const std::vector<PinInfo>& pins) {
     phases.push_back([](Instance& host) { host.sendMidi(0x643C90); });
     phases.push_back([](Instance& host) { host.run(2500); });
     phases.push_back([](Instance& host) {
-        host.connect(3);
-        host.pinChanged(3);
-        host.disconnect(3);
-        host.pinChanged(1);
+        host.connect(TablePin{3});
+        host.pinChanged(TablePin{3});
+        host.disconnect(TablePin{3});
+        host.pinChanged(kLinkInTablePin);
     });
     return phases;
 }
@@ -177,7 +179,7 @@ void driveAfterwards(Instance& host) {
     host.run(700);
     for (int32_t request = 0; request < 16; ++request)
         if (request != kDspClose) host.dspRequest(request, 1, 0, nullptr, 0.0f);
-    for (int32_t pin = 0; pin < static_cast<int32_t>(host.pins().size()); ++pin) host.pinChanged(pin);
+    for (const PinInfo& pin : host.pins()) host.pinChanged(pin.tablePin);
     host.openDsp();
     host.openGui(1);
 }

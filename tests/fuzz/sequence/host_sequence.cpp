@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace {
 using plughost::EchoMode;
 using plughost::Instance;
 using plughost::PinInfo;
+using plughost::TablePin;
 
 struct Module {
     std::string name;
@@ -177,31 +179,31 @@ private:
 
     const std::vector<PinInfo>& pins(Slot& slot) { return slot.instance->pins(); }
 
-    // A pin index the module's table has, or (when `outOfRange`) one it has not.
-    int32_t anyPinIndex(Slot& slot) {
+    // A table pin the module has, or now and then one it has not.
+    TablePin anyPin(Slot& slot) {
         const auto count = static_cast<int32_t>(pins(slot).size());
         switch (input_.ConsumeIntegralInRange<int>(0, 5)) {
             case 0:
-                return count + input_.ConsumeIntegralInRange<int32_t>(0, 3);
+                return TablePin{count + input_.ConsumeIntegralInRange<int32_t>(0, 3)};
             case 1:
-                return pickInt(input_);
+                return TablePin{pickInt(input_)};
             default:
-                return input_.ConsumeIntegralInRange<int32_t>(0, count - 1);
+                return TablePin{input_.ConsumeIntegralInRange<int32_t>(0, count - 1)};
         }
     }
 
-    // A table pin that matches `wanted`, or -1.
+    // A table pin that matches `wanted`, or none.
     template <class Wanted>
-    int32_t choosePin(Slot& slot, Wanted wanted) {
-        std::vector<int32_t> matching;
+    std::optional<TablePin> choosePin(Slot& slot, Wanted wanted) {
+        std::vector<TablePin> matching;
         for (const PinInfo& pin : pins(slot))
             if (wanted(pin)) matching.push_back(pin.tablePin);
-        if (matching.empty()) return -1;
+        if (matching.empty()) return std::nullopt;
         return matching[input_.ConsumeIntegralInRange<size_t>(0, matching.size() - 1)];
     }
 
     static bool isDspInput(const PinInfo& pin) {
-        return pin.dspNumber >= 0 && pin.direction != kPinOut && pin.datatype != kPinMidi;
+        return pin.hasDspPin() && pin.direction != kPinOut && pin.datatype != kPinMidi;
     }
     static bool isGuiSide(const PinInfo& pin) { return (pin.flags & kPinFlagGuiSide) != 0; }
 
@@ -256,13 +258,13 @@ private:
                 preset(slot);
                 return;
             case 13:
-                (input_.ConsumeBool() ? host.connect(anyPinIndex(slot)) : host.disconnect(anyPinIndex(slot)));
+                (input_.ConsumeBool() ? host.connect(anyPin(slot)) : host.disconnect(anyPin(slot)));
                 return;
             case 14:
                 storm(slot);
                 return;
             case 15:
-                host.pinChanged(anyPinIndex(slot));
+                host.pinChanged(anyPin(slot));
                 return;
             case 16:
                 rawDspRequest(slot);
@@ -292,8 +294,9 @@ private:
     }
 
     void setInput(Slot& slot) {
-        const int32_t tablePin = choosePin(slot, isDspInput);
-        if (tablePin < 0) return;
+        const std::optional<TablePin> chosen = choosePin(slot, isDspInput);
+        if (!chosen) return;
+        const TablePin tablePin = *chosen;
         Instance& host = *slot.instance;
         switch (host.pin(tablePin).datatype) {
             case kPinBool:
@@ -384,10 +387,10 @@ private:
     }
 
     void edit(Slot& slot) {
-        const int32_t tablePin = choosePin(slot, [](const PinInfo& pin) {
-            return pin.datatype != kPinMidi && pin.datatype != kPinVolts;
-        });
-        if (tablePin < 0) return;
+        const std::optional<TablePin> chosen =
+            choosePin(slot, [](const PinInfo& pin) { return pin.datatype != kPinMidi && pin.datatype != kPinVolts; });
+        if (!chosen) return;
+        const TablePin tablePin = *chosen;
         Instance& host = *slot.instance;
         switch (host.pin(tablePin).datatype) {
             case kPinFloat:
@@ -409,7 +412,7 @@ private:
     // Values the host holds without telling anybody; list texts of any pin.
     void preset(Slot& slot) {
         const auto count = static_cast<int32_t>(pins(slot).size());
-        const int32_t tablePin = input_.ConsumeIntegralInRange<int32_t>(0, count - 1);
+        const TablePin tablePin{input_.ConsumeIntegralInRange<int32_t>(0, count - 1)};
         Instance& host = *slot.instance;
         switch (input_.ConsumeIntegralInRange<int>(0, 3)) {
             case 0:
@@ -430,7 +433,7 @@ private:
     void storm(Slot& slot) {
         const int count = input_.ConsumeIntegralInRange<int>(1, 64);
         for (int i = 0; i < count && input_.remaining_bytes() > 0; ++i) {
-            const int32_t pin = anyPinIndex(slot);
+            const TablePin pin = anyPin(slot);
             switch (input_.ConsumeIntegralInRange<int>(0, 3)) {
                 case 0:
                     slot.instance->connect(pin);

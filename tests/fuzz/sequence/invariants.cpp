@@ -43,9 +43,9 @@ bool isNumberZero(float number) {
 Watch::Watch(plughost::Instance& host, std::string module) : host_(host), module_(std::move(module)) {
     for (const PinInfo& pin : host_.pins()) {
         if (!(pin.flags & kPinFlagGuiSide)) continue;
-        if (pin.name == "List" && pin.datatype == kPinEnum) listPin_ = pin.tablePin;
-        if (pin.name == "Choose by ") chooseByPin_ = pin.tablePin;
-        if (pin.name == "Check For Valid Choice") checkValidPin_ = pin.tablePin;
+        if (pin.name == "List" && pin.datatype == kPinEnum) listPin_ = plughost::indexOf(pin.tablePin);
+        if (pin.name == "Choose by ") chooseByPin_ = plughost::indexOf(pin.tablePin);
+        if (pin.name == "Check For Valid Choice") checkValidPin_ = plughost::indexOf(pin.tablePin);
     }
     snapshotInputs();
 }
@@ -56,7 +56,7 @@ Watch::Watch(plughost::Instance& host, std::string module) : host_(host), module
 void Watch::followList(const TraceEntry& entry, bool inNotice) {
     if (listPin_ < 0 || entry.kind != TraceEntry::Kind::GuiHostRequest) return;
     if (entry.request == kGuiHostGetPinExtraText && entry.index == listPin_) {
-        std::u16string wide = host_.extraText(listPin_);
+        std::u16string wide = host_.extraText(plughost::TablePin{listPin_});
         wide.resize(std::min<size_t>(wide.size(), dsp2gui::kExtraTextCapacity - 1));
         char narrow[dsp2gui::kExtraTextCapacity];
         const size_t length = dsp2gui::wideToAnsi(wide.c_str(), narrow, sizeof narrow);
@@ -70,9 +70,9 @@ void Watch::followList(const TraceEntry& entry, bool inNotice) {
         return;
     }
     if (entry.request == kGuiHostGetPinValue && entry.index == chooseByPin_)
-        chooseBy_ = static_cast<int16_t>(host_.intValue(chooseByPin_));
+        chooseBy_ = static_cast<int16_t>(host_.intValue(plughost::TablePin{chooseByPin_}));
     if (entry.request == kGuiHostGetPinValue && entry.index == checkValidPin_)
-        checkValid_ = host_.intValue(checkValidPin_) != 0;
+        checkValid_ = host_.intValue(plughost::TablePin{checkValidPin_}) != 0;
     if (entry.request != kGuiHostSetPinValue || entry.index != listPin_ || !inNotice || !learnt_) return;
     if (chooseByPin_ < 0 || checkValidPin_ < 0) return;
     const bool mustBeChoice = chooseBy_ == 1 || (chooseBy_ == 0 && checkValid_ == 1);
@@ -135,7 +135,7 @@ void Watch::checkDspRequest(const TraceEntry& entry) const {
     const char* name = module_.c_str();
     auto output = [&](int32_t dspNumber) -> const PinInfo* {
         for (const PinInfo& pin : host_.pins())
-            if (pin.dspNumber == dspNumber && dspNumber >= 0) return &pin;
+            if (plughost::indexOf(pin.dspNumber) == dspNumber && dspNumber >= 0) return &pin;
         return nullptr;
     };
     switch (entry.request) {
@@ -191,8 +191,8 @@ void Watch::snapshotInputs() {
     if (!snapshotOf_) return;
     for (const PinInfo& pin : host_.pins()) {
         const size_t bytes = storageBytes(pin.datatype);
-        if (pin.dspNumber < 0 || pin.direction == kPinOut || !pin.variable || bytes == 0) continue;
-        StoredInput input{pin.dspNumber, static_cast<const unsigned char*>(pin.variable), bytes, {}};
+        if (!pin.hasDspPin() || pin.direction == kPinOut || !pin.variable || bytes == 0) continue;
+        StoredInput input{plughost::indexOf(pin.dspNumber), static_cast<const unsigned char*>(pin.variable), bytes, {}};
         std::memcpy(input.value, input.storage, bytes);
         inputs_.push_back(input);
     }

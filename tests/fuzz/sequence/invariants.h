@@ -57,8 +57,8 @@ private:
     DspPlug* snapshotOf_ = nullptr;
     std::vector<StoredInput> inputs_;
 
-    // The list machinery's pins (-1: the module has none) and what the
-    // module last read of them.
+    // The list machinery's table pins as the requests number them (-1: the
+    // module has none), and what the module last read of them.
     int32_t listPin_ = -1, chooseByPin_ = -1, checkValidPin_ = -1;
     bool learnt_ = false;
     std::vector<int32_t> listValues_;
