@@ -147,14 +147,14 @@ public:
 private:
     template <const Config& config>
     void onNotice(GuiPin pin);
-    // The handler's rare and text paths stay out of line, in relay.cpp:
-    // hidden on ELF, so that the entry calls them without loading the
-    // global offset table (see DSP2GUI_LIBRARY_LOCAL).
     template <RelayValue type>
     void showRelay();
-    [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void showRelayText();
     template <RelayValue type>
     void readRelayAgain();
+    // The handler's text and reset paths stay out of line, in relay.cpp:
+    // hidden on ELF, so that the entry calls them without loading the
+    // global offset table (see DSP2GUI_LIBRARY_LOCAL).
+    [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void showRelayText();
     [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void readRelayTextAgain();
     [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void writeZeros();
     void writeZero(TablePin pin);

@@ -34,9 +34,7 @@ struct ModuleRegistration {
 // A module's configuration record as a type: a part that takes it chooses
 // code by the record's values when the module is built.
 template <const auto& config>
-struct ConfigConstant {
-    static constexpr const auto& value = config;
-};
+struct ConfigConstant {};
 
 // Creation with malloc through the halves' nothrow allocation: null when
 // memory runs out. A family's part takes the module's configuration record
