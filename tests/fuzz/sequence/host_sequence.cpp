@@ -465,7 +465,7 @@ private:
         if (code == kDspSetBlockSize && value > slot.blockSize) value = slot.blockSize;
         alignas(16) std::array<unsigned char, 64> scratch{};
         void* pointer = input_.ConsumeBool() ? scratch.data() : nullptr;
-        host.dspRequest(code, anyPinIndex(slot), value, pointer, pickFloat(input_));
+        host.dspRequest(code, plughost::indexOf(anyPin(slot)), value, pointer, pickFloat(input_));
     }
 
     void rawGuiRequest(Slot& slot) {
@@ -477,7 +477,7 @@ private:
         }
         alignas(16) std::array<unsigned char, 64> scratch{};
         void* pointer = input_.ConsumeBool() ? scratch.data() : nullptr;
-        host.guiRequest(code, anyPinIndex(slot), pickInt(input_), pointer, pickFloat(input_));
+        host.guiRequest(code, plughost::indexOf(anyPin(slot)), pickInt(input_), pointer, pickFloat(input_));
         if (input_.ConsumeBool()) host.settle();
     }
 
