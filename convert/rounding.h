@@ -118,8 +118,9 @@ namespace detail {
 //
 // The step "(x - 1) + carryIn" takes one 64-bit shift and addition where
 // registers are 64 bits wide; on 32-bit processors (the shipped files) the
-// same numbers are formed as two 32-bit words, selected by masks, because a
-// 64-bit shift there is a branch on the shift count, that is on the value.
+// same numbers are formed as two 32-bit words, selected by masks, because
+// the compiler may turn a 64-bit shift there into a branch on the shift
+// count, that is on the value.
 template <bool kWideRegisters>
 constexpr std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
