@@ -8,7 +8,7 @@
 
 #include "framework/abi/module_properties.h"
 #include "framework/abi/plugs.h"
-#include "host/loader/activity.h"
+#include "host/activity/activity.h"
 
 // The i386 Linux plughost also loads 32-bit Windows modules, the shipped
 // kind (host/loader/pe/pe_image.h).

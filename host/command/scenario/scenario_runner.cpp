@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "host/command/scenario/sample_sources.h"
-#include "host/loader/activity.h"
+#include "host/activity/activity.h"
 #include "host/report/interface_findings.h"
 #include "host/report/pin_text.h"
 #include "host/text/text.h"

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <streambuf>
 
-#include "host/loader/activity.h"
+#include "host/activity/activity.h"
 #include "host/command/shared/environment.h"
 #include "host/text/text.h"
 #include "host/command/shared/signal_name.h"

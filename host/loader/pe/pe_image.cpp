@@ -10,7 +10,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "host/loader/activity.h"
+#include "host/activity/activity.h"
 #include "host/loader/pe/pe_layout.h"
 #include "host/loader/pe/pe_thread.h"
 #include "host/text/text.h"

@@ -1,4 +1,4 @@
-#include "host/loader/activity.h"
+#include "host/activity/activity.h"
 
 #include <cstring>
 
