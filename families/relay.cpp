@@ -35,62 +35,12 @@ void RelayDsp::onPinChange(Pin& pin) {
 
 // ------------------------------------------------------------- GUI end
 
-// Made here, where onPinChanged is defined: the relay notice's handler calls
-// it directly.
-RelayGui::RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept
-    : GuiModule(callback, hostData, config.ownWrites, std::type_identity<RelayGui>{}), config_(config) {}
-
 void RelayGui::onOpen(bool keepValues) {
     if (!keepValues) writeStartingValues([this] { writeZeros(); });
 }
 
-// The relay notice comes with every value; the other notices (the reports of
-// this part's own writes among them) stay off its path. The output's notice
-// is told apart before the read, so that no pin number is kept across it.
-void RelayGui::onPinChanged(GuiPin pin) {
-    const TablePin p = pin.index();
-    if (p == kLinkInTablePin) [[likely]] {
-        showRelay();
-        return;
-    }
-    if (p != kOutputTablePin) {
-        if (config_.readsRelayOnEveryNotice) readRelayAgain();
-        return;
-    }
-    if (config_.readsRelayOnEveryNotice) readRelayAgain();
-    // Most notices find no reset due; that is tested first.
-    if (resetIsPending() && config_.resetsAfterConnectionChange) resetIfPending([this] { writeZeros(); });
-}
-
-void RelayGui::showRelay() {
-    relayArrived();
-    switch (config_.type) {
-        case RelayValue::Bool:
-            setBool(kOutputTablePin, getBool(kLinkInTablePin));
-            break;
-        case RelayValue::Int:
-            setInt(kOutputTablePin, getInt(kLinkInTablePin));
-            break;
-        case RelayValue::Float:
-            setFloat(kOutputTablePin, getFloat(kLinkInTablePin));
-            break;
-        case RelayValue::Text:
-            showRelayText();
-            break;
-    }
-}
-
 // Apart from the numbers: the text's buffer would widen their frame.
 void RelayGui::showRelayText() { setText(kOutputTablePin, getText(kLinkInTablePin)); }
-
-// The value is not needed here, but the host sees the same requests as for a
-// relay notice.
-void RelayGui::readRelayAgain() {
-    if (config_.type == RelayValue::Text)
-        readRelayTextAgain();
-    else
-        (void)getInt(kLinkInTablePin);
-}
 
 // Apart from the numbers, as showRelayText.
 void RelayGui::readRelayTextAgain() { (void)getText(kLinkInTablePin); }

@@ -20,6 +20,7 @@
 #include "framework/dsp_module.h"
 #include "framework/gui_module.h"
 #include "framework/pin_table.h"
+#include "framework/registration.h"
 
 namespace dsp2gui {
 
@@ -133,20 +134,77 @@ public:
         bool resetsAfterConnectionChange = true;
     };
 
-    RelayGui(HostCallback callback, void* hostData, const Config& config) noexcept;
+    // Made with the module's record as a constant (makeGuiPart): the change
+    // notices go to a handler built for the record's values, inlined into
+    // the module's request entry.
+    template <const Config& config>
+    RelayGui(HostCallback callback, void* hostData, ConfigConstant<config>) noexcept
+        : GuiModule(callback, hostData, ChangeHandler<RelayGui, &RelayGui::onNotice<config>, config.ownWrites>{}),
+          config_(config) {}
 
     void onOpen(bool keepValues) override;
-    void onPinChanged(GuiPin pin) override;
 
 private:
+    template <const Config& config>
+    void onNotice(GuiPin pin);
+    template <RelayValue type>
     void showRelay();
-    [[gnu::noinline]] void showRelayText();
+    template <RelayValue type>
     void readRelayAgain();
-    [[gnu::noinline]] void readRelayTextAgain();
-    [[gnu::noinline]] void writeZeros();
+    // The handler's text and reset paths stay out of line, in relay.cpp:
+    // hidden on ELF, so that the entry calls them without loading the
+    // global offset table (see DSP2GUI_LIBRARY_LOCAL).
+    [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void showRelayText();
+    [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void readRelayTextAgain();
+    [[gnu::noinline]] DSP2GUI_LIBRARY_LOCAL void writeZeros();
     void writeZero(TablePin pin);
 
     Config config_;
 };
+
+// The relay notice comes with every value; the other notices (the reports of
+// this part's own writes among them) stay off its path. The output's notice
+// is told apart before the read, so that no pin number is kept across it.
+// Runs in the module's request entry, on the GUI thread.
+template <const RelayGui::Config& config>
+void RelayGui::onNotice(GuiPin pin) {
+    const TablePin p = pin.index();
+    if (p == kLinkInTablePin) [[likely]] {
+        relayArrived();
+        showRelay<config.type>();
+        return;
+    }
+    if (p != kOutputTablePin) {
+        if constexpr (config.readsRelayOnEveryNotice) readRelayAgain<config.type>();
+        return;
+    }
+    if constexpr (config.readsRelayOnEveryNotice) readRelayAgain<config.type>();
+    // Most notices find no reset due; that is tested first.
+    if constexpr (config.resetsAfterConnectionChange) {
+        if (resetIsPending()) resetIfPending([this] { writeZeros(); });
+    }
+}
+
+template <RelayValue type>
+void RelayGui::showRelay() {
+    if constexpr (type == RelayValue::Bool)
+        setBool(kOutputTablePin, getBool(kLinkInTablePin));
+    else if constexpr (type == RelayValue::Int)
+        setInt(kOutputTablePin, getInt(kLinkInTablePin));
+    else if constexpr (type == RelayValue::Float)
+        setFloat(kOutputTablePin, getFloat(kLinkInTablePin));
+    else
+        showRelayText();
+}
+
+// The value is not needed here, but the host sees the same requests as for a
+// relay notice.
+template <RelayValue type>
+void RelayGui::readRelayAgain() {
+    if constexpr (type == RelayValue::Text)
+        readRelayTextAgain();
+    else
+        (void)getInt(kLinkInTablePin);
+}
 
 }  // namespace dsp2gui

@@ -83,17 +83,23 @@ enum class OwnWrites : std::uint8_t {
     GuardedAlways,
 };
 
+// A final part's own handler of change notices and its OwnWrites, both
+// fixed when the module is built: the part's request entry calls `handler`
+// directly, so the compiler may inline it, and tests only the guard `mode`
+// asks for. The handler takes the place of onPinChanged.
+template <class Part, void (Part::*handler)(GuiPin), OwnWrites mode>
+struct ChangeHandler {};
+
 class GuiModule : public PlugObject {
 public:
     GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites = OwnWrites::Unguarded) noexcept
-        : GuiModule(callback, hostData, ownWrites, entryFor<GuiModule>(ownWrites)) {}
-    // For a final part that names its class: its change notices reach its
-    // onPinChanged by a direct call, which the compiler may inline into the
-    // request entry, not through the virtual table. Make such a part where
-    // its onPinChanged is defined.
-    template <class Part>
-    GuiModule(HostCallback callback, void* hostData, OwnWrites ownWrites, std::type_identity<Part>) noexcept
-        : GuiModule(callback, hostData, ownWrites, entryFor<Part>(ownWrites)) {
+        : GuiModule(callback, hostData, ownWrites, entryFor(ownWrites)) {}
+    // For a final part that handles its change notices itself (see
+    // ChangeHandler). The entry is instantiated where the part is made:
+    // make the part where its handler is defined.
+    template <class Part, void (Part::*handler)(GuiPin), OwnWrites mode>
+    GuiModule(HostCallback callback, void* hostData, ChangeHandler<Part, handler, mode>) noexcept
+        : GuiModule(callback, hostData, mode, &dispatchEntry<Part, mode, handler>) {
         static_assert(std::is_final_v<Part> && std::is_base_of_v<GuiModule, Part>, "a final part of its own class");
     }
     virtual ~GuiModule();
@@ -178,43 +184,45 @@ private:
     // The entry the host calls with every GUI request. The change notice, the
     // request that comes most often, is answered here, guarded as the part's
     // OwnWrites say: an unguarded part pays nothing for the guard, a guarded
-    // one a single test. Flattened: a part's change hook, when its class is
-    // named, runs in the entry's own frame.
-    template <class Part, OwnWrites mode>
+    // one a single test. Without a handler the notice goes to the virtual
+    // onPinChanged; a part's own handler is flattened into the entry's frame.
+    template <class Part, OwnWrites mode, auto handler>
     [[gnu::flatten]] static intptr_t DSP2GUI_CALL dispatchEntry(void* plug, std::int32_t request, std::int32_t index,
                                                                 std::int32_t, void*, float) noexcept {
         GuiModule* module = fromPlug(plug);
         if (!module) return 0;
         if (request != kGuiPinChanged) return guarded<intptr_t>(0, [&] { return module->dispatch(request, index); });
-        return guarded<intptr_t>(0, [&] { return pinChanged<Part, mode>(static_cast<Part&>(*module), index); });
+        return guarded<intptr_t>(0, [&] { return pinChanged<Part, mode, handler>(static_cast<Part&>(*module), index); });
     }
-    template <class Part, OwnWrites mode>
+    template <class Part, OwnWrites mode, auto handler>
     static intptr_t pinChanged(Part& part, std::int32_t index) {
         GuiModule& module = part;
-        if constexpr (mode == OwnWrites::Unguarded) {
-            part.onPinChanged(GuiPin(TablePin{index}, module));
-        } else if constexpr (mode == OwnWrites::GuardedOnOpen) {
-            if (!module.busy_) part.onPinChanged(GuiPin(TablePin{index}, module));
-        } else {
+        if constexpr (mode == OwnWrites::GuardedOnOpen) {
+            if (module.busy_) return 0;
+        } else if constexpr (mode == OwnWrites::GuardedAlways) {
             if (module.busy_) return 0;
             module.busy_ = true;
-            part.onPinChanged(GuiPin(TablePin{index}, module));
-            module.busy_ = false;
         }
+        const GuiPin pin(TablePin{index}, module);
+        if constexpr (handler == nullptr)
+            part.onPinChanged(pin);
+        else
+            (part.*handler)(pin);
+        if constexpr (mode == OwnWrites::GuardedAlways) module.busy_ = false;
         return 0;
     }
-    // A part's entry is chosen once, by its class and OwnWrites.
-    template <class Part>
+    // The entry of a part without a handler of its own, chosen once by its
+    // OwnWrites.
     static DispatchFunction entryFor(OwnWrites mode) noexcept {
         switch (mode) {
             case OwnWrites::GuardedOnOpen:
-                return &dispatchEntry<Part, OwnWrites::GuardedOnOpen>;
+                return &dispatchEntry<GuiModule, OwnWrites::GuardedOnOpen, nullptr>;
             case OwnWrites::GuardedAlways:
-                return &dispatchEntry<Part, OwnWrites::GuardedAlways>;
+                return &dispatchEntry<GuiModule, OwnWrites::GuardedAlways, nullptr>;
             case OwnWrites::Unguarded:
                 break;
         }
-        return &dispatchEntry<Part, OwnWrites::Unguarded>;
+        return &dispatchEntry<GuiModule, OwnWrites::Unguarded, nullptr>;
     }
 
     HostCallback callback_;  // never null (callbackOrStandIn)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <new>
+#include <type_traits>
 
 #include "framework/abi/plugs.h"
 #include "framework/dsp_module.h"
@@ -30,17 +31,29 @@ struct ModuleRegistration {
     GuiModule* (*makeGui)(HostCallback callback, void* hostData) noexcept;
 };
 
+// A module's configuration record as a type: a part that takes it chooses
+// code by the record's values when the module is built.
+template <const auto& config>
+struct ConfigConstant {};
+
 // Creation with malloc through the halves' nothrow allocation: null when
 // memory runs out. A family's part takes the module's configuration record
-// (a constant of the module, named here); a part written for one module
-// takes none.
+// (a constant of the module, named here), as a ConfigConstant where the part
+// has a constructor for it; a part written for one module takes none.
+template <class Part, const auto&... config>
+Part* makePart(HostCallback callback, void* hostData) noexcept {
+    if constexpr (std::is_constructible_v<Part, HostCallback, void*, ConfigConstant<config>...>)
+        return new (std::nothrow) Part(callback, hostData, ConfigConstant<config>{}...);
+    else
+        return new (std::nothrow) Part(callback, hostData, config...);
+}
 template <class Part, const auto&... config>
 DspModule* makeDspPart(HostCallback callback, void* hostData) noexcept {
-    return new (std::nothrow) Part(callback, hostData, config...);
+    return makePart<Part, config...>(callback, hostData);
 }
 template <class Part, const auto&... config>
 GuiModule* makeGuiPart(HostCallback callback, void* hostData) noexcept {
-    return new (std::nothrow) Part(callback, hostData, config...);
+    return makePart<Part, config...>(callback, hostData);
 }
 
 // The credit line every about text carries after its title line.

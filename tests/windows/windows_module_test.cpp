@@ -252,7 +252,7 @@ TEST(WindowsModules, DamagedFilesAreRefusedNamingTheField) {
     const Case cases[] = {
         {"export directory without read rights",
          [](DamagedFile& f) { f.set32(f.section(".edata") + 36, f.u32(f.section(".edata") + 36) & ~kSectionRead); },
-         "its export directory (RVA 0x00007000, 40 bytes) lies outside the readable pages"},
+         "its export directory (RVA 0x00006000, 40 bytes) lies outside the readable pages"},
         {"export directory running past the image",
          [](DamagedFile& f) { f.set32(f.directoryField(0), f.u32(f.section(".reloc") + 12) + 0x1000 - 8); },
          "its export directory"},
@@ -268,7 +268,7 @@ TEST(WindowsModules, DamagedFilesAreRefusedNamingTheField) {
              const uint32_t functions = f.fileOffset(f.u32(f.fileOffset(f.u32(f.directoryField(0))) + 28));
              f.set32(functions + 4, f.u32(f.section(".data") + 12));
          },
-         "its export makeModule (RVA 0x00004000) lies outside the executable sections"},
+         "its export makeModule (RVA 0x00003000) lies outside the executable sections"},
         {"entry point in the headers", [](DamagedFile& f) { f.set32(f.entryField(), 0x7F); },
          "its entry point (RVA 0x0000007f) lies outside the executable sections"},
         {"code without execute rights",
