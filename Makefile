@@ -127,7 +127,7 @@ clean:
 	rm -rf build dist
 
 # Opt-in: tenDigitText against the exact reference on all 2^32 floats, and
-# roundToInt's SSE way against its integer way on all of them.
+# roundToInt's ways against each other and the SSE unit on all of them.
 exhaustive: setup-test
 	@$(call configure_tests,linux-x64-release)
 	cmake --build --preset linux-x64-release --target ten_digit_text_all rounding_all -j $(JOBS)

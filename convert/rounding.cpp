@@ -3,10 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2_MATH__)
-#include <emmintrin.h>
-#endif
-
 namespace dsp2gui {
 namespace {
 
@@ -97,8 +93,38 @@ Operand addRoundedToDouble(Operand a, Operand b) noexcept {
     return {a.negative, sum, exponent};
 }
 
+// The mode rules by the top three bits of their offset's low word (0, 5 and
+// 7); the other slots hold a rule whose offset lands in slot 0, so that an
+// offset is only ever matched by its own bits.
+constexpr std::uint32_t ruleSlot(std::uint64_t offsetBits) noexcept {
+    return static_cast<std::uint32_t>(offsetBits) >> 29;
+}
+
+constexpr RoundingRule kRulesBySlot[8] = {kRoundOffRule, kRoundOffRule, kRoundOffRule, kRoundOffRule,
+                                          kRoundOffRule, kTruncateRule, kRoundOffRule, kRoundUpRule};
+
+static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kRoundOffOffset)) == 0);
+static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kTruncateOffset)) == 5);
+static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kRoundUpOffset)) == 7);
+
+// What the fixed-point way rests on (see roundByRule): carryIn is exactly
+// (1/2 -+ offset) * 2^32, and T = 2^32 - carryIn an odd multiple of 2^7.
+constexpr bool suitsTheFixedPointWay(const RoundingRule& rule) noexcept {
+    for (int sign = 0; sign < 2; ++sign) {
+        const double exact = (sign == 0 ? 0.5 - rule.offset : 0.5 + rule.offset) * 4294967296.0;
+        const std::uint64_t threshold = (std::uint64_t{1} << 32) - rule.carryIn[sign];
+        if (static_cast<double>(rule.carryIn[sign]) != exact || threshold % 256 != 128) return false;
+    }
+    return true;
+}
+
+static_assert(suitsTheFixedPointWay(kTruncateRule) && suitsTheFixedPointWay(kRoundOffRule) &&
+              suitsTheFixedPointWay(kRoundUpRule));
+
+}  // namespace
+
 // The general way, for any offset.
-std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
+std::int32_t detail::roundToIntAnyOffset(float value, double offset) noexcept {
     const std::uint32_t valueBits = std::bit_cast<std::uint32_t>(value);
     const std::uint64_t offsetBits = std::bit_cast<std::uint64_t>(offset);
     // NaN or infinity on either side makes the difference NaN or infinite.
@@ -128,40 +154,14 @@ std::int32_t roundToIntAnyOffset(float value, double offset) noexcept {
     return static_cast<std::int32_t>(whole);
 }
 
-}  // namespace
-
-// The three mode offsets (as cached by the modules) take one short
-// branch-free way, their units chosen without a branch; any other offset the
-// general way.
-std::int32_t detail::roundToIntByIntegers(float value, double offset) noexcept {
-    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
-    std::int64_t units = detail::offsetUnits(kTruncateOffset);
-    bool modeOffset = offsetBits == std::bit_cast<std::uint64_t>(kTruncateOffset);
-    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundOffOffset)) {
-        units = detail::offsetUnits(kRoundOffOffset);
-        modeOffset = true;
-    }
-    if (offsetBits == std::bit_cast<std::uint64_t>(kRoundUpOffset)) {
-        units = detail::offsetUnits(kRoundUpOffset);
-        modeOffset = true;
-    }
-    if (!modeOffset) [[unlikely]]
-        return roundToIntAnyOffset(value, offset);
-    return detail::roundWithModeOffset(value, units);
-}
-
 std::int32_t roundToInt(float value, double offset) noexcept {
-#if defined(__SSE2_MATH__)
-    // Double arithmetic runs on the SSE unit. Rounding to nearest with every
-    // exception masked, its subtraction and its conversion to a 32-bit
-    // integer are this rule's two roundings, and its answer for NaN and
-    // out-of-range results (0x80000000) is kRoundingInvalid.
-    if ((_mm_getcsr() & detail::kSseRoundingAndMasks) == detail::kSseNearestAllMasked) [[likely]] {
-        const double difference = static_cast<double>(value) - offset;
-        return _mm_cvtsd_si32(_mm_set_sd(difference));
-    }
-#endif
-    return detail::roundToIntByIntegers(value, offset);
+    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
+    const RoundingRule& rule = kRulesBySlot[ruleSlot(offsetBits)];
+    if (std::bit_cast<std::uint64_t>(rule.offset) != offsetBits) [[unlikely]]
+        return detail::roundToIntAnyOffset(value, offset);
+    return detail::roundByRule(value, rule);
 }
+
+std::int32_t roundToInt(float value, const RoundingRule& rule) noexcept { return detail::roundByRule(value, rule); }
 
 }  // namespace dsp2gui

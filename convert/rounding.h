@@ -8,25 +8,19 @@
 // with tiny, exactly known tolerances.
 //
 // roundToInt gives the same result on every target, whatever the
-// floating-point rounding mode, exception masks, denormal flushing, x87
-// extended precision or the compiler's contraction of expressions.
+// floating-point rounding mode, exception masks (it never raises a
+// floating-point exception, so an unmasked one cannot stop the program),
+// denormal flushing, x87 extended precision or the compiler's contraction of
+// expressions: it computes the rule on the bits with integer arithmetic only
+// and reads no floating-point state.
 //
-// Where double arithmetic runs on the SSE unit (x86-64, and the 32-bit x86
-// builds, which are made with SSE2 arithmetic) and the unit rounds to
-// nearest with every exception masked (the default state, which hosts keep),
-// its double subtraction and its conversion to a 32-bit integer do the work:
-// they are the rule's two roundings, and the unit's answer for NaN and
-// results out of range (0x80000000) is kRoundingInvalid. Flushing denormals
-// (FTZ, DAZ), which audio hosts often turn on, changes no result: it moves
-// the difference by less than 2^-126, which decides nothing unless the
-// difference is far below one half anyway. This way sets the unit's sticky
-// status flags (inexact, invalid) as any arithmetic does.
-//
-// In any other state (another rounding mode, an exception unmasked by a
-// debugging host) and on other processors, the same rule is computed on the
-// bits with integer arithmetic only: the three mode offsets take a short
-// branch-free way in fixed point, any other offset the general way. Both
-// ways are pure, allocate nothing and are safe on the audio path.
+// The three mode offsets take a short branch-free way (see roundByRule
+// below): the value's magnitude in 32.32 fixed point, one addition of a
+// per-mode, per-sign constant, and the carry into the integer part is the
+// rounding. Modules cache the RoundingRule of their mode; roundToInt with a
+// double offset recognises the mode offsets by a small table and takes the
+// general way (an exact software subtraction and rounding) for any other.
+// Both ways are pure, allocate nothing and are safe on the audio path.
 #pragma once
 
 #include <bit>
@@ -59,25 +53,56 @@ constexpr double roundingOffset(std::int32_t mode) noexcept {
 
 constexpr double roundingOffset(RoundingMode mode) noexcept { return roundingOffset(static_cast<std::int32_t>(mode)); }
 
+// A mode's rule in the form the fixed-point way uses: with the value's
+// magnitude as a 32.32 fixed-point number x, (x - 1) + carryIn carries into
+// the integer part exactly when rounding takes the magnitude up to the next
+// whole number. Modules keep the rule of their current mode.
+struct RoundingRule {
+    double offset;             // the mode's offset, as roundingOffset gives it
+    std::uint32_t carryIn[2];  // [0] for values with the sign bit clear: (1/2 - offset) * 2^32;
+                               // [1] for values with it set: (1/2 + offset) * 2^32
+};
+
 namespace detail {
 
-// Offsets as whole multiples of 2^-27: the mode offsets are multiples of
-// 2^-25, so these are exact and even.
-constexpr int kOffsetFractionBits = 27;
-constexpr std::int64_t offsetUnits(double offset) noexcept {
-    return static_cast<std::int64_t>(offset * (std::int64_t{1} << kOffsetFractionBits));
+constexpr RoundingRule ruleOfOffset(double offset) noexcept {
+    constexpr double kScale = 4294967296.0;  // 2^32; the products are exact
+    return {offset,
+            {static_cast<std::uint32_t>((0.5 - offset) * kScale), static_cast<std::uint32_t>((0.5 + offset) * kScale)}};
 }
 
-// round-half-even(fl(value - offset)) for an offset of `units` / 2^27 with
-// units even and |offset| < 1/2 (the three modes), exactly, without a branch.
+}  // namespace detail
+
+inline constexpr RoundingRule kTruncateRule = detail::ruleOfOffset(kTruncateOffset);
+inline constexpr RoundingRule kRoundOffRule = detail::ruleOfOffset(kRoundOffOffset);
+inline constexpr RoundingRule kRoundUpRule = detail::ruleOfOffset(kRoundUpOffset);
+
+// The rule of a mode value as read from the parameter pin (as roundingOffset).
+constexpr RoundingRule roundingRule(std::int32_t mode) noexcept {
+    if (mode == static_cast<std::int32_t>(RoundingMode::RoundOff)) return kRoundOffRule;
+    if (mode == static_cast<std::int32_t>(RoundingMode::RoundUp)) return kRoundUpRule;
+    return kTruncateRule;
+}
+
+constexpr RoundingRule roundingRule(RoundingMode mode) noexcept {
+    return roundingRule(static_cast<std::int32_t>(mode));
+}
+
+namespace detail {
+
+// round-half-even(fl(value - rule.offset)) for the three mode offsets,
+// exactly, without a branch and in integer arithmetic only.
 //
-// The value is put in the same fixed point, V = value * 2^27, truncated, with
-// a sticky 1 in bit 0 when anything nonzero was cut off; below magnitude 2^-27
-// V is simply +-1 (the bit patterns of tiny values and zeros all end there).
-// D = V - units is then exact, or off by less than one unit on the side that
-// rounding cannot tell apart: the rounding points (odd multiples of 2^26) are
-// even integers, D and the true difference lie between the same two
-// neighbouring integers, and a jammed D is odd.
+// With x = |value| * 2^32 = n * 2^32 + f (n whole, 0 <= f < 2^32) and the
+// mode's T = 2^32 - carryIn for the value's sign, the rounded magnitude is n
+// plus one exactly when f > T; the result then takes the value's sign. A tie
+// (f == T) goes to n: T is an odd multiple of 2^7 (the offsets are odd
+// multiples of 2^-25), so only a float with a bit at 2^-25 can lie on it,
+// and with 24 significant bits such a float is below 1/2, where n is 0, the
+// even neighbour. "f > T" is the carry out of the low half of
+// (x - 1) + carryIn, so the magnitude is its top half (T is never 0 or
+// 2^32). Below 2^-9 x has a fractional part; there n is 0 and x is taken
+// rounded up, which decides "f > T" the same way because T is whole.
 //
 // That the double subtraction of the rule rounds nothing that matters here:
 // between 2^-3 and 2^24 the difference is exact in double precision (at most
@@ -85,44 +110,62 @@ constexpr std::int64_t offsetUnits(double offset) noexcept {
 // one half away from the difference, which both ways round to the value;
 // below 2^-3 the result is -1, 0 or 1, decided by the difference against
 // +-1/2, which a double rounding could only move onto +-1/2 from within 2^-54,
-// closer than any float comes to offset +- 1/2 (a multiple of 2^-26).
+// closer than any float comes to offset +- 1/2 (a multiple of 2^-25). Zeros,
+// subnormals and everything below 2^-31 give 0 (x is taken as 1 or 2).
 //
 // Floats of magnitude 2^31 and up, infinities and NaNs give
 // kRoundingInvalid; -2^31 itself rounds to -2^31, the same bits.
-constexpr std::int32_t roundWithModeOffset(float value, std::int64_t units) noexcept {
+//
+// The step "(x - 1) + carryIn" takes one 64-bit shift and addition where
+// registers are 64 bits wide; on 32-bit processors (the shipped files) the
+// same numbers are formed as two 32-bit words, selected by masks, because
+// the compiler may turn a 64-bit shift there into a branch on the shift
+// count, that is on the value.
+template <bool kWideRegisters>
+constexpr std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
-    // The significand with its leading one at bit 63 (zeros and subnormals
-    // get a leading one too: they end up as +-1, which rounds like them).
-    const std::uint64_t significand = static_cast<std::uint64_t>((bits & 0x7FFFFFu) | 0x800000u) << 40;
-    // value * 2^27 = significand >> (163 - biasedExponent); capped at 63,
-    // which only tiny values reach. Values from 2^31 up shift by a few bits
-    // or wrap: their result is replaced below.
-    std::uint32_t shift = 163u - biasedExponent;
-    shift = (shift < 63u ? shift : 63u) & 63u;
-    const std::uint64_t cutOff = (significand << 1) << (63u - shift);
-    const std::uint64_t magnitude = (significand >> shift) | (cutOff != 0 ? 1u : 0u);
-    const std::uint64_t signMask = 0 - static_cast<std::uint64_t>(bits >> 31);
-    const std::uint64_t difference = ((magnitude ^ signMask) - signMask) - static_cast<std::uint64_t>(units);
-    // Nearest multiple of 2^27, a tie to the even one; the arithmetic shift
-    // rounds toward minus infinity.
-    constexpr std::uint64_t kBelowHalf = (std::uint64_t{1} << (kOffsetFractionBits - 1)) - 1;
-    const std::uint64_t oddWhole = (difference >> kOffsetFractionBits) & 1u;
-    const std::int64_t whole = static_cast<std::int64_t>(difference + kBelowHalf + oddWhole) >> kOffsetFractionBits;
-    // Masked rather than branched on: random values would mispredict.
-    const std::uint32_t tooLarge = 0u - static_cast<std::uint32_t>(biasedExponent >= 127u + 31u);
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(whole) & ~tooLarge) |
-                                     (static_cast<std::uint32_t>(kRoundingInvalid) & tooLarge));
+    const std::uint32_t negative = bits >> 31;
+    // The significand with its leading one at bit 31 (zeros and subnormals
+    // get a leading one too, which leaves them tiny); the exponent bits
+    // shifted out.
+    const std::uint32_t significand = (bits << 8) | 0x80000000u;
+    // x = significand * 2^32 >> (158 - biasedExponent), taken rounded up;
+    // the shift capped at 63 (only values below 2^-31 reach it). From 2^31
+    // up the shift wraps or is 0: those results are replaced below.
+    std::uint32_t shift = 158u - biasedExponent;
+    shift = shift < 63u ? shift : 63u;
+    const std::uint32_t carryIn = rule.carryIn[negative];
+    std::uint32_t magnitude;
+    if constexpr (kWideRegisters) {
+        const std::uint64_t belowX = ((static_cast<std::uint64_t>(significand) << 32) - 1) >> shift;
+        magnitude = static_cast<std::uint32_t>((belowX + carryIn) >> 32);
+    } else {
+        // significand * 2^32 - 1 is the word significand - 1 above a word of
+        // ones; shifted right by 32 or more, only the top word's bits remain.
+        const std::uint32_t top = significand - 1;
+        const std::uint32_t count = shift & 31u;
+        const std::uint32_t topShifted = top >> count;
+        const std::uint32_t lowShifted = (top << ((32u - count) & 31u)) | (0xFFFFFFFFu >> count);
+        const std::uint32_t pastWord = 0u - (shift >> 5);
+        const std::uint32_t high = topShifted & ~pastWord;
+        const std::uint32_t low = (lowShifted & ~pastWord) | (topShifted & pastWord);
+        magnitude = high + (low + carryIn < low ? 1u : 0u);
+    }
+    const std::uint32_t signMask = 0u - negative;
+    const std::uint32_t result = (magnitude ^ signMask) - signMask;
+    // Selected, not branched on (a conditional move): random values would
+    // mispredict.
+    return biasedExponent >= 158u ? kRoundingInvalid : static_cast<std::int32_t>(result);
 }
 
-// The rule in integer arithmetic only, whatever the state of the SSE unit;
-// roundToInt takes it when the unit's state is not the default one.
-std::int32_t roundToIntByIntegers(float value, double offset) noexcept;
+constexpr std::int32_t roundByRule(float value, const RoundingRule& rule) noexcept {
+    return roundByRuleIn<(sizeof(void*) >= 8)>(value, rule);
+}
 
-// MXCSR: rounding control (bits 13-14) and exception masks (bits 7-12), and
-// their values for "round to nearest, every exception masked".
-inline constexpr unsigned kSseRoundingAndMasks = 0x7F80u;
-inline constexpr unsigned kSseNearestAllMasked = 0x1F80u;
+// The general way, exact for any offset: the difference rounded to the
+// nearest double as the hardware adder would, then to the nearest integer.
+std::int32_t roundToIntAnyOffset(float value, double offset) noexcept;
 
 }  // namespace detail
 
@@ -130,8 +173,10 @@ inline constexpr unsigned kSseNearestAllMasked = 0x1F80u;
 // and the difference is rounded to the nearest double (ties to even) first.
 // NaN, infinities (of either operand) and integers outside
 // [-2147483648, 2147483647] give kRoundingInvalid. Any finite double is a
-// valid offset; callers normally pass the cached roundingOffset of their mode,
-// which takes the short way.
+// valid offset; the three modes' offsets take the fixed-point way.
 std::int32_t roundToInt(float value, double offset) noexcept;
+
+// The same for a mode's cached rule: roundToInt(value, rule.offset).
+std::int32_t roundToInt(float value, const RoundingRule& rule) noexcept;
 
 }  // namespace dsp2gui

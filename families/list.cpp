@@ -63,20 +63,20 @@ void ListGui::onDisconnected(TablePin tablePin) {
 NumberListGui::NumberListGui(HostCallback callback, void* hostData, const Config& config) noexcept
     : ChoosingListGui(callback, hostData, config.update, ListChoices::Reading::AsListed),
       config_(config),
-      roundingOffset_(roundingOffset(RoundingMode::Truncate)) {}
+      roundingRule_(kTruncateRule) {}
 
 void NumberListGui::onOpen(bool keepValues) {
     if (!keepValues) writeStartingValues(config_.startingValues);
     chooseBy_ = lowSixteenBits(getInt(config_.chooseBy));
     checkValid_ = getBool(config_.checkValid);
-    if (config_.roundsFloat) roundingOffset_ = roundingOffset(getInt(config_.roundingMode));
+    if (config_.roundsFloat) roundingRule_ = roundingRule(getInt(config_.roundingMode));
     readUpdateOnOpen();
     learnList();
 }
 
 void NumberListGui::readSetting(TablePin tablePin) {
     if (config_.roundsFloat && tablePin == config_.roundingMode)
-        roundingOffset_ = roundingOffset(getInt(tablePin));
+        roundingRule_ = roundingRule(getInt(tablePin));
     else if (tablePin == config_.chooseBy)
         chooseBy_ = lowSixteenBits(getInt(tablePin));
     else if (tablePin == config_.checkValid)
@@ -85,7 +85,7 @@ void NumberListGui::readSetting(TablePin tablePin) {
 
 std::int32_t NumberListGui::listOutput() {
     const std::int32_t number =
-        config_.roundsFloat ? roundToInt(getFloat(kLinkInTablePin), roundingOffset_) : getInt(kLinkInTablePin);
+        config_.roundsFloat ? roundToInt(getFloat(kLinkInTablePin), roundingRule_) : getInt(kLinkInTablePin);
     return chooseListValue(number);
 }
 

@@ -28,6 +28,7 @@
 #include <span>
 
 #include "convert/list_choices.h"
+#include "convert/rounding.h"
 #include "framework/gui_module.h"
 #include "framework/pin_table.h"
 
@@ -202,7 +203,7 @@ protected:
 
 private:
     Config config_;
-    double roundingOffset_;  // of the current "Rounding Mode"
+    RoundingRule roundingRule_;  // of the current "Rounding Mode"
 };
 
 }  // namespace dsp2gui

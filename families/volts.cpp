@@ -218,7 +218,7 @@ void VoltsDsp::open() {
     idle_ = true;
     pendingTicks_ = 0;
     lastScheduledTick_ = 0;
-    roundingOffset_ = roundingOffset(RoundingMode::Truncate);
+    roundingRule_ = kTruncateRule;
     if (roundsRelay_)
         storage_.linkOut.rounded = 0;
     else
@@ -248,7 +248,7 @@ void VoltsDsp::onPinChange(Pin& pin) {
         case kRoundingModePin:
             if (!roundsRelay_) return;
             // The last value, rounded the new way, at once.
-            roundingOffset_ = roundingOffset(storage_.roundingMode);
+            roundingRule_ = roundingRule(storage_.roundingMode);
             sendRelay();
             return;
         default:
@@ -290,7 +290,7 @@ void VoltsDsp::setPeriod() noexcept {
 
 void VoltsDsp::sendRelay() noexcept {
     if (roundsRelay_)
-        storage_.linkOut.rounded = roundToInt(volts_, roundingOffset_);
+        storage_.linkOut.rounded = roundToInt(volts_, roundingRule_);
     else
         storage_.linkOut.volts = volts_;
     notifyChanged(kRelayPin);

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "convert/rounding.h"
 #include "families/relay.h"
 #include "framework/dsp_module.h"
 #include "framework/pin_table.h"
@@ -165,7 +166,8 @@ private:
     float volts_ = 0.0f;          // the last value computed, in volts
     float hostRate_ = 0.0f;       // the plug's sample rate at Open
     std::int32_t period_ = 1;     // samples from one tick to the next
-    double roundingOffset_ = 0.0;
+    // The rule of the current "Rounding Mode", where the relay is rounded.
+    RoundingRule roundingRule_ = kTruncateRule;
     // Ticks scheduled and not yet run, and the clock of the one scheduled
     // last: with more than one pending, the others belong to a chain that a
     // restart replaced.

@@ -21,7 +21,7 @@ constexpr auto kPins = relayPinTable<Pins>({
 
 constexpr RelayDsp::Config kDsp{.table = kPins, .initialRelay = {.intValue = 0}};
 
-// Rounds the relayed float in the GUI half. The mode's offset is kept, read
+// Rounds the relayed float in the GUI half. The mode's rule is kept, read
 // at Open and again whenever "Rounding Mode" changes, so rounding a value
 // needs no lookup; a mode change re-rounds the last relayed value at once.
 class Float2GuiIntGui final : public GuiModule {
@@ -38,7 +38,7 @@ public:
                 setInt(Pins::RoundingMode, 0);
             });
         }
-        offset_ = roundingOffset(getInt(Pins::RoundingMode));
+        rule_ = roundingRule(getInt(Pins::RoundingMode));
     }
 
     void onPinChanged(GuiPin pin) override {
@@ -48,7 +48,7 @@ public:
                 show(relayed);
                 return;
             case Pins::RoundingMode:
-                offset_ = roundingOffset(getInt(Pins::RoundingMode));
+                rule_ = roundingRule(getInt(Pins::RoundingMode));
                 show(relayed);
                 return;
             case Pins::Output:
@@ -65,10 +65,10 @@ public:
 private:
     void show(float relayed) {
         relayArrived();
-        setInt(Pins::Output, roundToInt(relayed, offset_));
+        setInt(Pins::Output, roundToInt(relayed, rule_));
     }
 
-    double offset_ = roundingOffset(RoundingMode::Truncate);
+    RoundingRule rule_ = kTruncateRule;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Opt-in exhaustive check of roundToInt: for every 32-bit float pattern and a
 // set of offsets (the three modes' and others that make the double
-// subtraction round), the SSE unit's way (taken in the default SSE state)
-// against the integer way it falls back on in every other state. Not part of
-// the normal test run; `make exhaustive` runs it.
+// subtraction round), roundToInt, and for the modes their cached rule (the
+// fixed-point way, in its 64-bit and its two-word form), against the general
+// way and against the SSE unit's own subtraction and conversion in its
+// default state. Not part of the normal test run; `make exhaustive` runs it.
 //
 //   rounding_all [--threads 2]
 //
@@ -26,18 +27,34 @@ namespace {
 
 std::mutex printLock;
 
+// The mode's rule when the offset is one of the three modes' offsets.
+const dsp2gui::RoundingRule* modeRule(double offset) {
+    static constexpr dsp2gui::RoundingRule kRules[] = {dsp2gui::kTruncateRule, dsp2gui::kRoundOffRule,
+                                                       dsp2gui::kRoundUpRule};
+    for (const dsp2gui::RoundingRule& rule : kRules)
+        if (std::bit_cast<std::uint64_t>(rule.offset) == std::bit_cast<std::uint64_t>(offset)) return &rule;
+    return nullptr;
+}
+
 std::uint64_t checkRange(double offset, std::uint64_t first, std::uint64_t last, std::atomic<int>& printed) {
+    const dsp2gui::RoundingRule* rule = modeRule(offset);
     std::uint64_t mismatches = 0;
     for (std::uint64_t b = first; b <= last; ++b) {
         const float value = std::bit_cast<float>(static_cast<std::uint32_t>(b));
-        const std::int32_t sse = dsp2gui::roundToInt(value, offset);
-        const std::int32_t integers = dsp2gui::detail::roundToIntByIntegers(value, offset);
-        if (sse != integers) {
+        const std::int32_t general = dsp2gui::detail::roundToIntAnyOffset(value, offset);
+        const std::int32_t rounded = dsp2gui::roundToInt(value, offset);
+        const std::int32_t byRule = rule ? dsp2gui::roundToInt(value, *rule) : general;
+        // Both forms of the fixed-point way: the 64-bit one roundToInt takes
+        // here and the two-word one of 32-bit processors.
+        const std::int32_t twoWords = rule ? dsp2gui::detail::roundByRuleIn<false>(value, *rule) : general;
+        const std::int32_t sse = _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(value) - offset));
+        if (rounded != general || byRule != general || twoWords != general || sse != general) {
             ++mismatches;
             if (printed++ < 20) {
                 const std::lock_guard<std::mutex> lock(printLock);
-                std::printf("mismatch: offset %a bits 0x%08x: SSE %d, integer way %d\n", offset,
-                            static_cast<unsigned>(b), sse, integers);
+                std::printf("mismatch: offset %a bits 0x%08x: general way %d, roundToInt %d, rule %d, two words %d, "
+                            "SSE %d\n",
+                            offset, static_cast<unsigned>(b), general, rounded, byRule, twoWords, sse);
             }
         }
     }
@@ -51,7 +68,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp(argv[i], "--threads") == 0) threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
     if (threads == 0) threads = 1;
-    if ((_mm_getcsr() & dsp2gui::detail::kSseRoundingAndMasks) != dsp2gui::detail::kSseNearestAllMasked) {
+    if ((_mm_getcsr() & 0x7F80u) != 0x1F80u) {  // round to nearest, every exception masked
         std::printf("the SSE unit is not in its default state; nothing compared\n");
         return 2;
     }

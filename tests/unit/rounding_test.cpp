@@ -200,13 +200,21 @@ TEST(RoundingOffsetTest, OffsetsAreTheExactDoublesOfTheModes) {
     EXPECT_EQ(roundingOffset(RoundingMode::RoundOff), roundingOffset(1));
     EXPECT_EQ(roundingOffset(RoundingMode::RoundUp), roundingOffset(2));
     EXPECT_EQ(roundingOffset(RoundingMode::Truncate), roundingOffset(0));
+    // The cached rules carry the same offsets.
+    for (std::int32_t mode = 0; mode <= 2; ++mode)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingRule(mode).offset),
+                  std::bit_cast<std::uint64_t>(roundingOffset(mode)))
+            << mode;
 }
 
 TEST(RoundingOffsetTest, ModeValuesOtherThanOneAndTwoMeanTruncate) {
     for (std::int32_t mode : {3, 7, -1, -2, 100, kMin, std::numeric_limits<std::int32_t>::max()}) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingOffset(mode)), 0x3FDFFFFFA0000000ull) << mode;
-        for (float x : {2.7f, 2.5f, -2.5f, 0.99999994f, -0.0000001f})
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(roundingRule(mode).offset), 0x3FDFFFFFA0000000ull) << mode;
+        for (float x : {2.7f, 2.5f, -2.5f, 0.99999994f, -0.0000001f}) {
             EXPECT_EQ(roundToInt(x, roundingOffset(mode)), roundToInt(x, kTruncateOffset)) << mode << " " << x;
+            EXPECT_EQ(roundToInt(x, roundingRule(mode)), roundToInt(x, kTruncateOffset)) << mode << " " << x;
+        }
     }
 }
 
@@ -254,6 +262,9 @@ TEST(RoundToIntTest, DocumentedResultsForAllThreeModes) {
         EXPECT_EQ(roundToInt(c.input, roundingOffset(0)), c.truncate) << "Truncate " << c.input;
         EXPECT_EQ(roundToInt(c.input, roundingOffset(1)), c.roundOff) << "Round Off " << c.input;
         EXPECT_EQ(roundToInt(c.input, roundingOffset(2)), c.roundUp) << "Round Up " << c.input;
+        EXPECT_EQ(roundToInt(c.input, kTruncateRule), c.truncate) << "Truncate rule " << c.input;
+        EXPECT_EQ(roundToInt(c.input, kRoundOffRule), c.roundOff) << "Round Off rule " << c.input;
+        EXPECT_EQ(roundToInt(c.input, kRoundUpRule), c.roundUp) << "Round Up rule " << c.input;
     }
 }
 
@@ -262,7 +273,10 @@ TEST(RoundToIntTest, NanAndInfinitiesAreInvalidInEveryMode) {
                             floatFromBits(0xFFC00000u), floatFromBits(0x7F800001u), floatFromBits(0x7FFFFFFFu),
                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     for (std::int32_t mode = -1; mode <= 3; ++mode)
-        for (float x : inputs) EXPECT_EQ(roundToInt(x, roundingOffset(mode)), kMin) << mode;
+        for (float x : inputs) {
+            EXPECT_EQ(roundToInt(x, roundingOffset(mode)), kMin) << mode;
+            EXPECT_EQ(roundToInt(x, roundingRule(mode)), kMin) << mode;
+        }
     // Offsets that are not finite poison the difference too.
     EXPECT_EQ(roundToInt(1.0f, std::numeric_limits<double>::quiet_NaN()), kMin);
     EXPECT_EQ(roundToInt(1.0f, std::numeric_limits<double>::infinity()), kMin);
@@ -289,13 +303,13 @@ TEST(RoundToIntTest, ModesActAsFloorHalfUpAndCeilAwayFromTheTolerances) {
 
 // ------------------------------------------------------------ differential
 
-// roundToInt (in the default SSE state the unit's own arithmetic) and the
-// integer way it falls back on in any other state: both are held to the model.
+// roundToInt (for the mode offsets the fixed-point way, for others the
+// general way) and the general way on its own: both are held to the model.
 struct Way {
     const char* name;
     std::int32_t (*round)(float, double) noexcept;
 };
-constexpr Way kWays[] = {{"roundToInt", roundToInt}, {"integer way", detail::roundToIntByIntegers}};
+constexpr Way kWays[] = {{"roundToInt", roundToInt}, {"general way", detail::roundToIntAnyOffset}};
 
 // Every float within `radius` steps of `center` (both directions).
 void addNeighbourhood(std::vector<float>& out, float center, int radius) {
@@ -336,6 +350,7 @@ TEST(RoundToIntTest, MatchesExactModelForTheThreeModes) {
     int mismatches = 0;
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
         const double offset = roundingOffset(mode);
+        const RoundingRule rule = roundingRule(mode);
         for (float x : xs) {
             const std::int32_t expected = modelRoundToInt(x, offset);
             for (const Way& way : kWays) {
@@ -345,6 +360,13 @@ TEST(RoundToIntTest, MatchesExactModelForTheThreeModes) {
                                   << std::bit_cast<std::uint32_t>(x) << std::dec << " value " << x << ": got " << got
                                   << ", expected " << expected;
             }
+            const std::int32_t byRule[] = {roundToInt(x, rule), detail::roundByRuleIn<true>(x, rule),
+                                           detail::roundByRuleIn<false>(x, rule)};
+            for (std::int32_t got : byRule)
+                if (got != expected && ++mismatches <= 20)
+                    ADD_FAILURE() << "cached rule (entry, 64-bit form, two-word form) mode " << mode << " bits 0x"
+                                  << std::hex << std::bit_cast<std::uint32_t>(x) << std::dec << " value " << x
+                                  << ": got " << got << ", expected " << expected;
         }
     }
     EXPECT_EQ(mismatches, 0) << "of " << 3 * xs.size() << " cases";
@@ -396,6 +418,16 @@ TEST(RoundToIntTest, MatchesExactModelForArbitraryOffsets) {
                 check(x, -half + tiny);
             }
         }
+    }
+    // Offsets one or two steps beside a mode's offset, and the modes'
+    // offsets negated, are not the modes: they round the general way.
+    std::vector<float> nearModeSteps;
+    for (int k = -3; k <= 3; ++k) addNeighbourhood(nearModeSteps, static_cast<float>(k) + 0.5f, 40);
+    for (float c : {0x1p-25f, -0x1p-25f, 0x3p-25f, -0x3p-25f, 0x1p30f}) addNeighbourhood(nearModeSteps, c, 40);
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(roundingOffset(mode));
+        for (std::uint64_t beside : {bits - 2, bits - 1, bits + 1, bits + 2, bits ^ (std::uint64_t{1} << 63)})
+            for (float x : nearModeSteps) check(x, std::bit_cast<double>(beside));
     }
     // 2^23 + 0.5 + 2^-30 lies halfway between two doubles; 2^-53 more must
     // round up to the upper one (which then rounds to 2^23 + 1), the exact
@@ -452,10 +484,11 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheFloatingPointRoundingMode) {
 }
 
 #if defined(__SSE2__)
-// roundToInt leaves the work to the SSE unit in its default state. States
-// audio hosts set must not change a result: denormals flushed (FTZ and DAZ),
-// or exceptions unmasked by a debugging host (an unmasked invalid-operation
-// or inexact exception would stop this program), or another rounding mode.
+// States audio hosts set must not change a result: denormals flushed (FTZ
+// and DAZ), exceptions unmasked by a debugging host (an unmasked exception
+// would stop this program at the first floating-point instruction that
+// raised it), another rounding mode. Both the double offsets and the cached
+// rules, and offsets that take the general way.
 TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
     std::vector<float> xs;
     for (float c : {0.0f, 1e-40f, -1e-40f, 0x1p-126f, -0x1p-126f, 0.5f, -0.5f, 1.5f, 0x1p30f, 0x1p31f})
@@ -467,6 +500,8 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
     std::vector<std::int32_t> expected;
     for (double offset : offsets)
         for (float x : xs) expected.push_back(modelRoundToInt(x, offset));
+    for (std::int32_t mode = 0; mode <= 2; ++mode)
+        for (float x : xs) expected.push_back(modelRoundToInt(x, roundingOffset(mode)));
 
     const unsigned saved = _mm_getcsr();
     struct State {
@@ -484,30 +519,74 @@ TEST(RoundToIntTest, ResultDoesNotDependOnTheSseControlState) {
         _mm_setcsr(state.mxcsr);
         for (double offset : offsets)
             for (float x : xs) got.push_back(roundToInt(x, offset));
+        for (std::int32_t mode = 0; mode <= 2; ++mode) {
+            const RoundingRule rule = roundingRule(mode);
+            for (float x : xs) got.push_back(roundToInt(x, rule));
+        }
         _mm_setcsr(saved);
         EXPECT_EQ(got, expected) << state.name;
     }
 }
 
-// The two ways agree on a sweep over every exponent and sign (every 4099th
-// bit pattern, NaNs and infinities included) for the mode offsets and
-// offsets that make the double subtraction round; make exhaustive checks
-// every pattern.
-TEST(RoundToIntTest, SseWayAndIntegerWayAgreeAcrossTheBitPatterns) {
-    ASSERT_EQ(_mm_getcsr() & detail::kSseRoundingAndMasks, detail::kSseNearestAllMasked)
-        << "the test program runs in the default SSE state";
+// roundToInt does no floating-point arithmetic at all: the SSE unit's
+// sticky exception flags stay clear over NaNs, infinities, subnormals,
+// inexact and out-of-range results.
+TEST(RoundToIntTest, RaisesNoFloatingPointException) {
+    std::vector<float> xs = {std::numeric_limits<float>::quiet_NaN(), floatFromBits(0x7F800001u),
+                             std::numeric_limits<float>::infinity(), 1e-40f, -0x1p-149f, 0.3f, 3e9f, -7.5f};
+    std::mt19937 rng(1357);
+    for (int i = 0; i < 2000; ++i) xs.push_back(floatFromBits(static_cast<std::uint32_t>(rng())));
+    const double offsets[] = {roundingOffset(0), roundingOffset(1), roundingOffset(2), 0x1p-1074, 0.1, 1e300,
+                              std::numeric_limits<double>::quiet_NaN()};
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved & ~0x3Fu);
+    std::uint64_t total = 0;
+    for (float x : xs) {
+        for (double offset : offsets) total += static_cast<std::uint32_t>(roundToInt(x, offset));
+        total += static_cast<std::uint32_t>(roundToInt(x, kRoundUpRule));
+    }
+    const unsigned flags = _mm_getcsr() & 0x3Fu;
+    _mm_setcsr(saved);
+    EXPECT_EQ(flags, 0u) << "sum of results " << total;
+}
+
+// The fixed-point way (through both entries, and in both its 64-bit and its
+// two-word form, whichever this target uses) and the general way agree on a
+// sweep over every exponent and sign (every 4099th bit pattern, NaNs and
+// infinities included), for the mode offsets and for offsets that make the
+// double subtraction round (there the general way alone); where doubles are
+// plain double precision, the unit's own subtraction and rounding to nearest
+// are an independent opinion. make exhaustive checks every pattern.
+TEST(RoundToIntTest, WaysAgreeAcrossTheBitPatterns) {
+    ASSERT_EQ(_mm_getcsr() & 0x7F80u, 0x1F80u) << "the test program rounds to nearest with every exception masked";
     const double offsets[] = {roundingOffset(0), roundingOffset(1), roundingOffset(2), 0.5, -0.5, 0.0,
                               0.5 + 0x1p-40, -0x1.8p-30, 1e9, 0x1p-1074};
+    const RoundingRule modeRules[] = {kTruncateRule, kRoundOffRule, kRoundUpRule};
     int mismatches = 0;
-    for (double offset : offsets)
+    for (double offset : offsets) {
+        const RoundingRule* rule = nullptr;
+        for (const RoundingRule& mode : modeRules)
+            if (std::bit_cast<std::uint64_t>(mode.offset) == std::bit_cast<std::uint64_t>(offset)) rule = &mode;
         for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
             const float x = floatFromBits(static_cast<std::uint32_t>(bits));
-            const std::int32_t sse = roundToInt(x, offset);
-            const std::int32_t integers = detail::roundToIntByIntegers(x, offset);
-            if (sse != integers && ++mismatches <= 20)
-                ADD_FAILURE() << std::hexfloat << "offset " << offset << " bits 0x" << std::hex << bits << ": SSE "
-                              << std::dec << sse << ", integer way " << integers;
+            const std::int32_t general = detail::roundToIntAnyOffset(x, offset);
+            std::int32_t others[5] = {roundToInt(x, offset), general, general, general, general};
+            if (rule) {
+                others[1] = roundToInt(x, *rule);
+                others[2] = detail::roundByRuleIn<true>(x, *rule);
+                others[3] = detail::roundByRuleIn<false>(x, *rule);
+            }
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+            others[4] = _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(x) - offset));
+#endif
+            for (std::int32_t other : others)
+                if (other != general && ++mismatches <= 20)
+                    ADD_FAILURE() << std::hexfloat << "offset " << offset << " bits 0x" << std::hex << bits
+                                  << std::dec << ": general way " << general << ", roundToInt " << others[0]
+                                  << ", cached rule " << others[1] << ", 64-bit form " << others[2]
+                                  << ", two-word form " << others[3] << ", SSE unit " << others[4];
         }
+    }
     EXPECT_EQ(mismatches, 0);
 }
 #endif

@@ -1,9 +1,10 @@
 // Fuzz target: rounding a float by a mode's offset.
 //
-// roundToInt leaves the work to the SSE unit in its default state and has an
-// integer-only way for every other state; here the same rule is computed the
-// plain way with the (x86-64, SSE) double unit: subtract in double precision,
-// round half to even with nearbyint, and give INT32_MIN for NaN and anything
+// roundToInt works on the bits with integer arithmetic: a fixed-point way for
+// the three modes' offsets (also taken with a mode's cached rule) and a
+// general way for any other offset. Here the same rule is computed the plain
+// way with the (x86-64, SSE) double unit: subtract in double precision, round
+// half to even with nearbyint, and give INT32_MIN for NaN and anything
 // outside the 32-bit range. All must agree bit for bit for every float and
 // every offset, the three modes' offsets included.
 #include <cfenv>
@@ -50,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t got = dsp2gui::roundToInt(value, offset);
         FUZZ_CHECK(got == model(value, offset), "roundToInt(%a, mode %d) = %d, the rule gives %d", value, mode, got,
                    model(value, offset));
-        const int32_t byIntegers = dsp2gui::detail::roundToIntByIntegers(value, offset);
-        FUZZ_CHECK(byIntegers == got, "integer way (%a, mode %d) = %d, roundToInt %d", value, mode, byIntegers, got);
+        const int32_t general = dsp2gui::detail::roundToIntAnyOffset(value, offset);
+        FUZZ_CHECK(general == got, "general way (%a, mode %d) = %d, roundToInt %d", value, mode, general, got);
+        const int32_t byRule = dsp2gui::roundToInt(value, dsp2gui::roundingRule(mode));
+        FUZZ_CHECK(byRule == got, "cached rule (%a, mode %d) = %d, roundToInt %d", value, mode, byRule, got);
     }
     // Any offset the rest of the input spells.
     if (size >= 12) {
@@ -61,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t got = dsp2gui::roundToInt(value, offset);
         FUZZ_CHECK(got == model(value, offset), "roundToInt(%a, %a) = %d, the rule gives %d", value, offset, got,
                    model(value, offset));
-        const int32_t byIntegers = dsp2gui::detail::roundToIntByIntegers(value, offset);
-        FUZZ_CHECK(byIntegers == got, "integer way (%a, %a) = %d, roundToInt %d", value, offset, byIntegers, got);
+        const int32_t general = dsp2gui::detail::roundToIntAnyOffset(value, offset);
+        FUZZ_CHECK(general == got, "general way (%a, %a) = %d, roundToInt %d", value, offset, general, got);
     }
     return 0;
 }
