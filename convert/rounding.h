@@ -43,16 +43,6 @@ inline constexpr double kRoundUpOffset = -16777215.0 / 33554432.0;   // -0.49999
 // Result for NaN, infinities and results outside the 32-bit range.
 inline constexpr std::int32_t kRoundingInvalid = INT32_MIN;
 
-// Offset of a mode value as read from the parameter pin. Only 1 and 2 are
-// special; every other value (negative, 0, above 2) means Truncate.
-constexpr double roundingOffset(std::int32_t mode) noexcept {
-    if (mode == static_cast<std::int32_t>(RoundingMode::RoundOff)) return kRoundOffOffset;
-    if (mode == static_cast<std::int32_t>(RoundingMode::RoundUp)) return kRoundUpOffset;
-    return kTruncateOffset;
-}
-
-constexpr double roundingOffset(RoundingMode mode) noexcept { return roundingOffset(static_cast<std::int32_t>(mode)); }
-
 // A mode's rule in the form the fixed-point way uses: with the value's
 // magnitude as a 32.32 fixed-point number x, (x - 1) + carryIn carries into
 // the integer part exactly when rounding takes the magnitude up to the next
@@ -77,7 +67,8 @@ inline constexpr RoundingRule kTruncateRule = detail::ruleOfOffset(kTruncateOffs
 inline constexpr RoundingRule kRoundOffRule = detail::ruleOfOffset(kRoundOffOffset);
 inline constexpr RoundingRule kRoundUpRule = detail::ruleOfOffset(kRoundUpOffset);
 
-// The rule of a mode value as read from the parameter pin (as roundingOffset).
+// The rule of a mode value as read from the parameter pin. Only 1 and 2 are
+// special; every other value (negative, 0, above 2) means Truncate.
 constexpr RoundingRule roundingRule(std::int32_t mode) noexcept {
     if (mode == static_cast<std::int32_t>(RoundingMode::RoundOff)) return kRoundOffRule;
     if (mode == static_cast<std::int32_t>(RoundingMode::RoundUp)) return kRoundUpRule;
@@ -87,6 +78,11 @@ constexpr RoundingRule roundingRule(std::int32_t mode) noexcept {
 constexpr RoundingRule roundingRule(RoundingMode mode) noexcept {
     return roundingRule(static_cast<std::int32_t>(mode));
 }
+
+// Offset of a mode value as read from the parameter pin: its rule's offset.
+constexpr double roundingOffset(std::int32_t mode) noexcept { return roundingRule(mode).offset; }
+
+constexpr double roundingOffset(RoundingMode mode) noexcept { return roundingRule(mode).offset; }
 
 namespace detail {
 

@@ -37,36 +37,23 @@ struct Twin {
     bool resetsAfterConnectionChange = true;
 };
 
-const Twin kFloatTwin{"float2guibool",
-                      true,
-                      false,
-                      true,
-                      tablePins({3, 1, 4, 5, 6}),
-                      TablePin{4},
-                      TablePin{5},
-                      TablePin{6},
-                      {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
-const Twin kIntTwin{"int2guibool",
-                    false,
-                    false,
-                    false,
-                    tablePins({4, 5, 6, 3, 1}),
-                    TablePin{4},
-                    TablePin{5},
-                    TablePin{6},
-                    {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
+// clang-format off
+const Twin kFloatTwin{.deliverable = "float2guibool", .floats = true, .volts = false, .invertEvaluates = true,
+                      .openWrites = tablePins({3, 1, 4, 5, 6}),
+                      .falseIfPin = TablePin{4}, .thresholdPin = TablePin{5}, .invertPin = TablePin{6},
+                      .otherPins = {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
+const Twin kIntTwin{.deliverable = "int2guibool", .floats = false, .volts = false, .invertEvaluates = false,
+                    .openWrites = tablePins({4, 5, 6, 3, 1}),
+                    .falseIfPin = TablePin{4}, .thresholdPin = TablePin{5}, .invertPin = TablePin{6},
+                    .otherPins = {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{7}}};
 // The sampling parameters are pins 4 and 5; the test's parameters follow.
 // It keeps its result through connection changes, as the voltage displays do.
-const Twin kVoltsTwin{"volts2guibool",
-                      true,
-                      true,
-                      true,
-                      tablePins({3, 1, 6, 7, 8}),
-                      TablePin{6},
-                      TablePin{7},
-                      TablePin{8},
-                      {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{4}, TablePin{5}, TablePin{9}},
-                      false};
+const Twin kVoltsTwin{.deliverable = "volts2guibool", .floats = true, .volts = true, .invertEvaluates = true,
+                      .openWrites = tablePins({3, 1, 6, 7, 8}),
+                      .falseIfPin = TablePin{6}, .thresholdPin = TablePin{7}, .invertPin = TablePin{8},
+                      .otherPins = {kLinkOutTablePin, TablePin{2}, kBoolOut, TablePin{4}, TablePin{5}, TablePin{9}},
+                      .resetsAfterConnectionChange = false};
+// clang-format on
 const Twin* const kTwins[] = {&kFloatTwin, &kIntTwin, &kVoltsTwin};
 const Twin* const kRelayTwins[] = {&kFloatTwin, &kIntTwin};
 
