@@ -93,19 +93,33 @@ Operand addRoundedToDouble(Operand a, Operand b) noexcept {
     return {a.negative, sum, exponent};
 }
 
+// A double as the two 32-bit words 32-bit processors hold it in: taken as one
+// 64-bit number, an argument there makes a trip through memory.
+struct DoubleWords {
+    std::uint32_t low;
+    std::uint32_t high;
+};
+
+bool sameBits(DoubleWords a, double b) noexcept {
+    if constexpr (sizeof(void*) >= 8) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    } else {
+        const auto words = std::bit_cast<DoubleWords>(b);
+        return ((a.low ^ words.low) | (a.high ^ words.high)) == 0;
+    }
+}
+
 // The mode rules by the top three bits of their offset's low word (0, 5 and
 // 7); the other slots hold a rule whose offset lands in slot 0, so that an
 // offset is only ever matched by its own bits.
-constexpr std::uint32_t ruleSlot(std::uint64_t offsetBits) noexcept {
-    return static_cast<std::uint32_t>(offsetBits) >> 29;
-}
+constexpr std::uint32_t ruleSlot(DoubleWords offset) noexcept { return offset.low >> 29; }
 
 constexpr RoundingRule kRulesBySlot[8] = {kRoundOffRule, kRoundOffRule, kRoundOffRule, kRoundOffRule,
                                           kRoundOffRule, kTruncateRule, kRoundOffRule, kRoundUpRule};
 
-static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kRoundOffOffset)) == 0);
-static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kTruncateOffset)) == 5);
-static_assert(ruleSlot(std::bit_cast<std::uint64_t>(kRoundUpOffset)) == 7);
+static_assert(ruleSlot(std::bit_cast<DoubleWords>(kRoundOffOffset)) == 0);
+static_assert(ruleSlot(std::bit_cast<DoubleWords>(kTruncateOffset)) == 5);
+static_assert(ruleSlot(std::bit_cast<DoubleWords>(kRoundUpOffset)) == 7);
 
 // What the fixed-point way rests on (see roundByRule): carryIn is exactly
 // (1/2 -+ offset) * 2^32, and T = 2^32 - carryIn an odd multiple of 2^7.
@@ -155,10 +169,10 @@ std::int32_t detail::roundToIntAnyOffset(float value, double offset) noexcept {
 }
 
 std::int32_t roundToInt(float value, double offset) noexcept {
-    const auto offsetBits = std::bit_cast<std::uint64_t>(offset);
-    const RoundingRule& rule = kRulesBySlot[ruleSlot(offsetBits)];
-    if (std::bit_cast<std::uint64_t>(rule.offset) != offsetBits) [[unlikely]]
-        return detail::roundToIntAnyOffset(value, offset);
+    const auto words = std::bit_cast<DoubleWords>(offset);
+    const RoundingRule& rule = kRulesBySlot[ruleSlot(words)];
+    if (!sameBits(words, rule.offset)) [[unlikely]]
+        return detail::roundToIntAnyOffset(value, std::bit_cast<double>(words));
     return detail::roundByRule(value, rule);
 }
 

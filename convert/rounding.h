@@ -26,6 +26,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp2gui {
 
 // Values of the "Rounding Mode" parameter ("Truncate=0,Round Off,Round Up").
@@ -113,12 +117,14 @@ namespace detail {
 // kRoundingInvalid; -2^31 itself rounds to -2^31, the same bits.
 //
 // The step "(x - 1) + carryIn" takes one 64-bit shift and addition where
-// registers are 64 bits wide; on 32-bit processors (the shipped files) the
-// same numbers are formed as two 32-bit words, selected by masks, because
-// the compiler may turn a 64-bit shift there into a branch on the shift
-// count, that is on the value.
+// registers are 64 bits wide. On 32-bit processors (the shipped files) it
+// runs in the 64-bit integer lanes of an SSE2 register: there a shift by a
+// count held in a register is one instruction, without the branch on the
+// count (that is, on the value) a compiler may make of a 64-bit shift in
+// 32-bit registers, and a count of 64 or more gives 0. Integer lanes raise no
+// floating-point exception and read no floating-point state.
 template <bool kWideRegisters>
-constexpr std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noexcept {
+inline std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t biasedExponent = (bits >> 23) & 0xFFu;
     const std::uint32_t negative = bits >> 31;
@@ -126,27 +132,30 @@ constexpr std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noex
     // get a leading one too, which leaves them tiny); the exponent bits
     // shifted out.
     const std::uint32_t significand = (bits << 8) | 0x80000000u;
-    // x = significand * 2^32 >> (158 - biasedExponent), taken rounded up;
-    // the shift capped at 63 (only values below 2^-31 reach it). From 2^31
-    // up the shift wraps or is 0: those results are replaced below.
-    std::uint32_t shift = 158u - biasedExponent;
-    shift = shift < 63u ? shift : 63u;
+    // x = significand * 2^32 >> (158 - biasedExponent), taken rounded up.
+    // Below 2^-32 the shift is 64 or more: the SSE2 lanes give 0 for it, the
+    // 64-bit registers cap it at 63 and give 1; either way the sum's top half
+    // is 0 (carryIn + 1 < 2^32). From 2^31 up the shift wraps or is 0: those
+    // results are replaced below.
+    const std::uint32_t shift = 158u - biasedExponent;
     const std::uint32_t carryIn = rule.carryIn[negative];
     std::uint32_t magnitude;
     if constexpr (kWideRegisters) {
-        const std::uint64_t belowX = ((static_cast<std::uint64_t>(significand) << 32) - 1) >> shift;
+        const std::uint32_t count = shift < 63u ? shift : 63u;
+        const std::uint64_t belowX = ((static_cast<std::uint64_t>(significand) << 32) - 1) >> count;
         magnitude = static_cast<std::uint32_t>((belowX + carryIn) >> 32);
     } else {
+#if defined(__SSE2__)
         // significand * 2^32 - 1 is the word significand - 1 above a word of
-        // ones; shifted right by 32 or more, only the top word's bits remain.
-        const std::uint32_t top = significand - 1;
-        const std::uint32_t count = shift & 31u;
-        const std::uint32_t topShifted = top >> count;
-        const std::uint32_t lowShifted = (top << ((32u - count) & 31u)) | (0xFFFFFFFFu >> count);
-        const std::uint32_t pastWord = 0u - (shift >> 5);
-        const std::uint32_t high = topShifted & ~pastWord;
-        const std::uint32_t low = (lowShifted & ~pastWord) | (topShifted & pastWord);
-        magnitude = high + (low + carryIn < low ? 1u : 0u);
+        // ones.
+        const __m128i x = _mm_or_si128(_mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>(significand - 1)), 32),
+                                       _mm_cvtsi32_si128(-1));
+        const __m128i belowX = _mm_srl_epi64(x, _mm_cvtsi32_si128(static_cast<int>(shift)));
+        const __m128i sum = _mm_add_epi64(belowX, _mm_cvtsi32_si128(static_cast<int>(carryIn)));
+        magnitude = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(sum, 32)));
+#else
+        static_assert(kWideRegisters, "the narrow form runs in SSE2 lanes");
+#endif
     }
     const std::uint32_t signMask = 0u - negative;
     const std::uint32_t result = (magnitude ^ signMask) - signMask;
@@ -155,8 +164,16 @@ constexpr std::int32_t roundByRuleIn(float value, const RoundingRule& rule) noex
     return biasedExponent >= 158u ? kRoundingInvalid : static_cast<std::int32_t>(result);
 }
 
-constexpr std::int32_t roundByRule(float value, const RoundingRule& rule) noexcept {
-    return roundByRuleIn<(sizeof(void*) >= 8)>(value, rule);
+// A 32-bit build without SSE2 takes the 64-bit form, which is right there
+// too, only slower.
+#if defined(__SSE2__)
+inline constexpr bool kRoundInWideRegisters = sizeof(void*) >= 8;
+#else
+inline constexpr bool kRoundInWideRegisters = true;
+#endif
+
+inline std::int32_t roundByRule(float value, const RoundingRule& rule) noexcept {
+    return roundByRuleIn<kRoundInWideRegisters>(value, rule);
 }
 
 // The general way, exact for any offset: the difference rounded to the

@@ -1,7 +1,7 @@
 // Opt-in exhaustive check of roundToInt: for every 32-bit float pattern and a
 // set of offsets (the three modes' and others that make the double
 // subtraction round), roundToInt, and for the modes their cached rule (the
-// fixed-point way, in its 64-bit and its two-word form), against the general
+// fixed-point way, in its 64-bit and its SSE2-lane form), against the general
 // way and against the SSE unit's own subtraction and conversion in its
 // default state. Not part of the normal test run; `make exhaustive` runs it.
 //
@@ -45,16 +45,16 @@ std::uint64_t checkRange(double offset, std::uint64_t first, std::uint64_t last,
         const std::int32_t rounded = dsp2gui::roundToInt(value, offset);
         const std::int32_t byRule = rule ? dsp2gui::roundToInt(value, *rule) : general;
         // Both forms of the fixed-point way: the 64-bit one roundToInt takes
-        // here and the two-word one of 32-bit processors.
-        const std::int32_t twoWords = rule ? dsp2gui::detail::roundByRuleIn<false>(value, *rule) : general;
+        // here and the SSE2-lane one of 32-bit processors.
+        const std::int32_t sseLanes = rule ? dsp2gui::detail::roundByRuleIn<false>(value, *rule) : general;
         const std::int32_t sse = _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(value) - offset));
-        if (rounded != general || byRule != general || twoWords != general || sse != general) {
+        if (rounded != general || byRule != general || sseLanes != general || sse != general) {
             ++mismatches;
             if (printed++ < 20) {
                 const std::lock_guard<std::mutex> lock(printLock);
-                std::printf("mismatch: offset %a bits 0x%08x: general way %d, roundToInt %d, rule %d, two words %d, "
+                std::printf("mismatch: offset %a bits 0x%08x: general way %d, roundToInt %d, rule %d, SSE2 lanes %d, "
                             "SSE %d\n",
-                            offset, static_cast<unsigned>(b), general, rounded, byRule, twoWords, sse);
+                            offset, static_cast<unsigned>(b), general, rounded, byRule, sseLanes, sse);
             }
         }
     }

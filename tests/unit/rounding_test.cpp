@@ -364,7 +364,7 @@ TEST(RoundToIntTest, MatchesExactModelForTheThreeModes) {
                                            detail::roundByRuleIn<false>(x, rule)};
             for (std::int32_t got : byRule)
                 if (got != expected && ++mismatches <= 20)
-                    ADD_FAILURE() << "cached rule (entry, 64-bit form, two-word form) mode " << mode << " bits 0x"
+                    ADD_FAILURE() << "cached rule (entry, 64-bit form, SSE2-lane form) mode " << mode << " bits 0x"
                                   << std::hex << std::bit_cast<std::uint32_t>(x) << std::dec << " value " << x
                                   << ": got " << got << ", expected " << expected;
         }
@@ -551,7 +551,7 @@ TEST(RoundToIntTest, RaisesNoFloatingPointException) {
 }
 
 // The fixed-point way (through both entries, and in both its 64-bit and its
-// two-word form, whichever this target uses) and the general way agree on a
+// SSE2-lane form, whichever this target uses) and the general way agree on a
 // sweep over every exponent and sign (every 4099th bit pattern, NaNs and
 // infinities included), for the mode offsets and for offsets that make the
 // double subtraction round (there the general way alone); where doubles are
@@ -584,7 +584,7 @@ TEST(RoundToIntTest, WaysAgreeAcrossTheBitPatterns) {
                     ADD_FAILURE() << std::hexfloat << "offset " << offset << " bits 0x" << std::hex << bits
                                   << std::dec << ": general way " << general << ", roundToInt " << others[0]
                                   << ", cached rule " << others[1] << ", 64-bit form " << others[2]
-                                  << ", two-word form " << others[3] << ", SSE unit " << others[4];
+                                  << ", SSE2-lane form " << others[3] << ", SSE unit " << others[4];
         }
     }
     EXPECT_EQ(mismatches, 0);
