@@ -171,6 +171,9 @@ std::int32_t detail::roundToIntAnyOffset(float value, double offset) noexcept {
 std::int32_t roundToInt(float value, double offset) noexcept {
     const auto words = std::bit_cast<DoubleWords>(offset);
     const RoundingRule& rule = kRulesBySlot[ruleSlot(words)];
+    // The general way gets the offset back from the words just read: named
+    // again as `offset`, GCC copies the argument through memory on 32-bit
+    // processors before the test, on every call.
     if (!sameBits(words, rule.offset)) [[unlikely]]
         return detail::roundToIntAnyOffset(value, std::bit_cast<double>(words));
     return detail::roundByRule(value, rule);
