@@ -10,7 +10,7 @@ set -eu
 build="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686"
 docs="gnuplot-nox python3"
 tests="g++-multilib g++-mingw-w64-x86-64
-qemu-user wine wine64 googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev
+qemu-user wine wine64 procps googletest libgtest-dev libgtest-dev:i386 libbenchmark-dev
 clang-14 libclang-rt-14-dev valgrind libclang-rt-19-dev gnuplot-nox
 python3 python3-html5lib chromium"
 
